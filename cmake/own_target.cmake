@@ -1,0 +1,7 @@
+# Our own code builds with every warning as an error; third-party headers come in as
+# system includes, so their warnings stay out of the way.
+function(loomi_own_target target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror -Wshadow
+                                           -Wnon-virtual-dtor -Wold-style-cast
+                                           -Wno-missing-field-initializers)
+endfunction()

@@ -1,0 +1,17 @@
+#include "app/all_commands.hpp"
+
+#include "app/version.hpp"
+#include "runtimes/iap.hpp"
+#include "runtimes/sandbox.hpp"
+
+namespace loomi::app {
+
+CommandTable build_command_table() {
+  CommandTable table;
+  register_version_commands(table);
+  runtimes::register_sandbox_commands(table);
+  runtimes::register_iap_commands(table);
+  return table;
+}
+
+}  // namespace loomi::app

@@ -1,0 +1,44 @@
+#include "engine/engine.hpp"
+
+#include <limits>
+
+namespace loomi::engine {
+
+namespace {
+
+std::optional<std::string> first_present(const platform::Environment& environment,
+                                         std::string_view first, std::string_view second) {
+  if (auto value = environment.text(first)) return value;
+  return environment.text(second);
+}
+
+}  // namespace
+
+std::uint32_t parse_max_tokens(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return default_max_tokens;
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return default_max_tokens;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    if (value > std::numeric_limits<std::uint32_t>::max()) return default_max_tokens;
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
+EngineSettings settings_from_environment(const platform::Environment& environment) {
+  EngineSettings settings;
+  if (auto key = first_present(environment, "ANTHROPIC_API_KEY", "QUORVEX_API_KEY")) {
+    settings.api_key = std::move(*key);
+  }
+  if (auto base = first_present(environment, "ANTHROPIC_BASE_URL", "QUORVEX_API_BASE")) {
+    settings.api_base = std::move(*base);
+  }
+  if (auto model = environment.text("QUORVEX_MODEL")) settings.model = std::move(*model);
+  if (auto tokens = environment.text("QUORVEX_MAX_TOKENS")) {
+    settings.max_tokens = parse_max_tokens(*tokens);
+  }
+  return settings;
+}
+
+}  // namespace loomi::engine

@@ -1,0 +1,60 @@
+#!/usr/bin/env python3
+"""Black-box checks of the headless runner: output lines, exit status, environment handling."""
+import json
+import os
+import subprocess
+import sys
+import unittest
+
+RUNNER = sys.argv.pop(1) if len(sys.argv) > 1 else "build/quorvex-loomi-invoke"
+
+
+def invoke(*args, env_extra=None, env_remove=()):
+    env = {k: v for k, v in os.environ.items() if k not in env_remove}
+    env.update(env_extra or {})
+    done = subprocess.run([RUNNER, *args], capture_output=True, text=True, env=env, timeout=30)
+    lines = [json.loads(line) for line in done.stdout.splitlines()]
+    return done.returncode, lines, done.stderr
+
+
+class InvokeRunner(unittest.TestCase):
+    def test_app_version_prints_one_ok_line(self):
+        code, lines, _ = invoke("app_version")
+        self.assertEqual(code, 0)
+        self.assertEqual(lines, [{"ok": "0.4.4"}])
+
+    def test_exact_output_text(self):
+        done = subprocess.run([RUNNER, "app_version", "{}"], capture_output=True, text=True, timeout=30)
+        self.assertEqual(done.stdout, '{"ok":"0.4.4"}\n')
+
+    def test_unknown_command_is_declined_naming_it(self):
+        code, lines, _ = invoke("Query")
+        self.assertEqual(code, 1)
+        self.assertEqual(len(lines), 1)
+        self.assertIn("Query", lines[0]["error"])
+        self.assertIn("not found", lines[0]["error"])
+
+    def test_sandbox_variant_follows_the_environment(self):
+        code, lines, _ = invoke("sandbox_info", env_remove=("APP_SANDBOX_CONTAINER_ID",))
+        self.assertEqual(code, 0)
+        self.assertEqual(lines[0]["ok"]["variant"], "Dmg")
+        self.assertEqual(lines[0]["ok"]["disabled_tools_prompt"], "")
+        code, lines, _ = invoke("sandbox_info", env_extra={"APP_SANDBOX_CONTAINER_ID": ""})
+        self.assertEqual(lines[0]["ok"]["variant"], "Mas")
+        self.assertTrue(lines[0]["ok"]["disabled_tools_prompt"].startswith(
+            "\n\n# Mac App Store Sandbox Restrictions\n"))
+        self.assertFalse(lines[0]["ok"]["bash_available"])
+
+    def test_logs_stay_off_standard_output(self):
+        _, lines, _ = invoke("iap_status", env_extra={"QUORVEX_LOG": "trace"})
+        self.assertEqual(len(lines), 1)
+        self.assertEqual(lines[0]["ok"]["platform"], "macos")
+
+    def test_bad_json_arguments_are_a_usage_error(self):
+        done = subprocess.run([RUNNER, "app_version", "{"], capture_output=True, text=True, timeout=30)
+        self.assertEqual(done.returncode, 2)
+        self.assertEqual(done.stdout, "")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

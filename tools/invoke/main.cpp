@@ -1,0 +1,72 @@
+// quorvex-loomi-invoke COMMAND ['JSON-ARGS']: runs one command through the application's own
+// command table and state, with no window. Every event is printed as one JSON line, then the
+// outcome as {"ok": RESULT} or {"error": MESSAGE}. Logs go to standard error.
+
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <iostream>
+#include <mutex>
+
+#include "app/core.hpp"
+#include "logging/logging.hpp"
+#include "platform/environment.hpp"
+
+namespace {
+
+class PrintingEventSink final : public loomi::platform::EventSink {
+ public:
+  std::expected<void, std::string> emit(std::string_view event, const loomi::Json& payload) override {
+    loomi::Json line = loomi::Json::object();
+    line["event"] = event;
+    line["payload"] = payload;
+    std::lock_guard lock(mutex_);
+    std::cout << loomi::to_json_text(line) << '\n' << std::flush;
+    return {};
+  }
+
+ private:
+  std::mutex mutex_;
+};
+
+int usage() {
+  std::cerr << "usage: quorvex-loomi-invoke COMMAND ['JSON-ARGS']\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 3) return usage();
+  loomi::Json arguments = loomi::Json::object();
+  if (argc == 3) {
+    arguments = loomi::Json::parse(argv[2], nullptr, false);
+    if (arguments.is_discarded()) {
+      std::cerr << "JSON-ARGS is not valid JSON\n";
+      return 2;
+    }
+  }
+
+  const loomi::platform::ProcessEnvironment environment;
+  const auto filter = loomi::logging::LogFilter::from_setting(
+      environment.text(loomi::logging::filter_variable));
+  if (!loomi::logging::install(filter, loomi::logging::Destination::standard_error)) std::abort();
+
+  PrintingEventSink events;
+  loomi::app::Core core(environment, events);
+  std::promise<loomi::app::CommandOutcome> answer;
+  auto answered = answer.get_future();
+  core.router().dispatch(argv[1], arguments, [&answer](loomi::app::CommandOutcome outcome) {
+    answer.set_value(std::move(outcome));
+  });
+  const auto outcome = answered.get();
+
+  loomi::Json line = loomi::Json::object();
+  if (outcome) {
+    line["ok"] = *outcome;
+  } else {
+    line["error"] = outcome.error();
+  }
+  std::cout << loomi::to_json_text(line) << '\n' << std::flush;
+  return outcome ? EXIT_SUCCESS : EXIT_FAILURE;
+}
