@@ -1,0 +1,44 @@
+#pragma once
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <chrono>
+#include <expected>
+#include <memory>
+#include <string>
+
+#include "loomi/net/failure.hpp"
+#include "loomi/net/request.hpp"
+#include "loomi/net/response.hpp"
+
+namespace loomi::net {
+
+namespace detail {
+class CurlMulti;
+}
+
+struct ClientOptions {
+  // Covers the whole request: connecting, every redirect hop and reading the body.
+  std::chrono::milliseconds total_timeout{std::chrono::seconds(30)};
+  // Empty: no User-Agent header is sent.
+  std::string user_agent;
+};
+
+// Sends HTTP requests on the given executor, which may be run by several threads.
+// Building one is cheap; connections are reused between requests of the same Client.
+// Responses and requests in flight keep what they need alive, so a Client may be
+// dropped at any time; everything must be gone before its io_context is destroyed,
+// or be owned by handlers of that io_context.
+class Client {
+ public:
+  Client(boost::asio::any_io_executor executor, ClientOptions options);
+
+  // Completes once status and headers of the final response (after redirects) are in.
+  boost::asio::awaitable<std::expected<Response, Failure>> send(Request request);
+
+ private:
+  std::shared_ptr<detail::CurlMulti> multi_;
+  ClientOptions options_;
+};
+
+}  // namespace loomi::net

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "loomi/net/failure.hpp"
+
+namespace loomi::net {
+
+// Scheme, host and port: credentials are only ever sent back to the origin they were
+// given for.
+struct Origin {
+  std::string scheme;
+  std::string host;
+  std::uint32_t port = 0;
+  bool operator==(const Origin&) const = default;
+};
+
+std::expected<Origin, Failure> origin_of(std::string_view url);
+
+// Resolves a Location header value (absolute or relative) against the URL it came from.
+std::expected<std::string, Failure> resolve_url(std::string_view base, std::string_view location);
+
+}  // namespace loomi::net
