@@ -1,0 +1,31 @@
+#pragma once
+
+// `companion_status`: the user's companion as the page shows it, rolled afresh on every call.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "app/json.hpp"
+#include "loomi/companion/companion.hpp"
+#include "platform/environment.hpp"
+
+namespace loomi::app {
+class CommandTable;
+}
+
+namespace loomi::companion_window {
+
+// The given id, even when empty; otherwise USER, then USERNAME, then "anonymous".
+std::string companion_user_id(const std::optional<std::string>& given, const platform::Environment& environment);
+
+// Where the soul file lives: "quorvex" in the user's configuration directory, or in the working
+// directory when there is none.
+std::filesystem::path companion_directory(const platform::Environment& environment);
+
+// `CompanionInfo`: species, rarity, name, shiny, eye, hat, stats, and the sprite at tick 0.
+Json companion_info(const companion::Companion& companion);
+
+void register_companion_status_command(app::CommandTable& table);
+
+}  // namespace loomi::companion_window
