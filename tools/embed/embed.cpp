@@ -1,0 +1,210 @@
+#include "embed.hpp"
+
+#include <brotli/encode.h>
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <utility>
+
+namespace loomi::assets::embed {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ExtensionType {
+  std::string_view extension;
+  std::string_view media_type;
+};
+
+constexpr std::array<ExtensionType, 10> media_types{{
+    {".html", "text/html"},
+    {".js", "text/javascript"},
+    {".mjs", "text/javascript"},
+    {".css", "text/css"},
+    {".png", "image/png"},
+    {".svg", "image/svg+xml"},
+    {".json", "application/json"},
+    {".woff2", "font/woff2"},
+    {".ico", "image/x-icon"},
+    {".txt", "text/plain"},
+}};
+
+std::string lower_case(std::string_view text) {
+  std::string lowered(text);
+  for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lowered;
+}
+
+std::expected<std::vector<unsigned char>, std::string> read_file(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::unexpected(fmt::format("cannot open {}", file.string()));
+  std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in),
+                                   std::istreambuf_iterator<char>()};
+  if (in.bad()) return std::unexpected(fmt::format("cannot read {}", file.string()));
+  return bytes;
+}
+
+// A C++ string literal holding `text` exactly.
+std::string cpp_literal(std::string_view text) {
+  std::string literal = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      literal += '\\';
+      literal += c;
+    } else if (byte < 0x20 || byte >= 0x7f || c == '?') {
+      // Octal escapes take at most three digits, so a following digit cannot join them; '?' is
+      // escaped to rule out trigraph-like sequences.
+      literal += fmt::format("\\{:03o}", byte);
+    } else {
+      literal += c;
+    }
+  }
+  literal += '"';
+  return literal;
+}
+
+constexpr std::size_t bytes_per_line = 16;
+
+void render_bytes(std::string& out, std::size_t index, std::span<const unsigned char> bytes) {
+  out += fmt::format("constexpr unsigned char file_{}[] = {{", index);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    out += i % bytes_per_line == 0 ? "\n   " : "";
+    out += fmt::format(" {},", bytes[i]);
+  }
+  out += "\n};\n\n";
+}
+
+}  // namespace
+
+std::string_view media_type_for(std::string_view path) {
+  const auto name = path.substr(path.find_last_of('/') + 1);
+  const auto dot = name.find_last_of('.');
+  if (dot != std::string_view::npos && dot != 0) {
+    const auto extension = lower_case(name.substr(dot));
+    for (const auto& [known, type] : media_types) {
+      if (extension == known) return type;
+    }
+  }
+  return "application/octet-stream";
+}
+
+std::expected<std::vector<SourceFile>, std::string> collect_files(const fs::path& folder) {
+  std::error_code error;
+  if (!fs::is_directory(folder, error)) {
+    return std::unexpected(fmt::format("{} is not a folder", folder.string()));
+  }
+  std::vector<SourceFile> files;
+  fs::recursive_directory_iterator walk(folder, error);
+  for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
+    if (!walk->is_regular_file(error)) continue;
+    auto contents = read_file(walk->path());
+    if (!contents) return std::unexpected(contents.error());
+    files.push_back(
+        {"/" + walk->path().lexically_relative(folder).generic_string(), std::move(*contents)});
+  }
+  if (error) {
+    return std::unexpected(fmt::format("cannot list {}: {}", folder.string(), error.message()));
+  }
+  std::ranges::sort(files, {}, &SourceFile::path);
+  return files;
+}
+
+std::expected<std::vector<unsigned char>, std::string> compress(
+    std::span<const unsigned char> bytes) {
+  std::vector<unsigned char> compressed(BrotliEncoderMaxCompressedSize(bytes.size()));
+  if (compressed.empty()) return std::unexpected(std::string("input too large for Brotli"));
+  std::size_t compressed_size = compressed.size();
+  const auto ok =
+      BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_MAX_WINDOW_BITS, BROTLI_MODE_GENERIC,
+                            bytes.size(), bytes.data(), &compressed_size, compressed.data());
+  if (ok != BROTLI_TRUE) return std::unexpected(std::string("Brotli compression failed"));
+  compressed.resize(compressed_size);
+  return compressed;
+}
+
+std::expected<PackedFile, std::string> pack(const SourceFile& file) {
+  auto compressed = compress(file.contents);
+  if (!compressed) return std::unexpected(fmt::format("{}: {}", file.path, compressed.error()));
+  return PackedFile{file.path, std::string(media_type_for(file.path)), std::move(*compressed),
+                    file.contents.size()};
+}
+
+std::string render_source(std::span<const PackedFile> files) {
+  std::string out =
+      "// Generated by loomi-embed from the built front end. Do not edit.\n"
+      "#include \"platform/assets/embedded_assets.hpp\"\n\n"
+      "namespace loomi::assets {\n";
+  if (files.empty()) {
+    out +=
+        "\nstd::span<const EmbeddedAsset> embedded_assets() { return {}; }\n\n"
+        "}  // namespace loomi::assets\n";
+    return out;
+  }
+  out += "namespace {\n\n";
+  for (std::size_t i = 0; i < files.size(); ++i) render_bytes(out, i, files[i].compressed);
+  out += "constexpr EmbeddedAsset table[] = {\n";
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    out += fmt::format("    {{{}, {}, file_{}, {}}},\n", cpp_literal(files[i].path),
+                       cpp_literal(files[i].media_type), i, files[i].size);
+  }
+  out +=
+      "};\n\n"
+      "}  // namespace\n\n"
+      "std::span<const EmbeddedAsset> embedded_assets() { return table; }\n\n"
+      "}  // namespace loomi::assets\n";
+  return out;
+}
+
+std::expected<bool, std::string> write_if_changed(const fs::path& target,
+                                                  std::string_view contents) {
+  if (auto existing = read_file(target);
+      existing && std::ranges::equal(*existing, contents, {}, {},
+                                     [](char c) { return static_cast<unsigned char>(c); })) {
+    return false;
+  }
+  std::error_code error;
+  if (target.has_parent_path()) fs::create_directories(target.parent_path(), error);
+  if (error) {
+    return std::unexpected(
+        fmt::format("cannot create {}: {}", target.parent_path().string(), error.message()));
+  }
+  // Written beside the target and renamed over it, so a reader never sees half a file.
+  auto partial = target;
+  partial += ".partial";
+  {
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+    out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+    if (!out.flush()) return std::unexpected(fmt::format("cannot write {}", partial.string()));
+  }
+  fs::rename(partial, target, error);
+  if (error) {
+    return std::unexpected(fmt::format("cannot write {}: {}", target.string(), error.message()));
+  }
+  return true;
+}
+
+std::expected<std::size_t, std::string> embed_folder(const fs::path& folder,
+                                                     const fs::path& output) {
+  const auto files = collect_files(folder);
+  if (!files) return std::unexpected(files.error());
+  if (files->empty()) return std::unexpected(fmt::format("{} holds no files", folder.string()));
+
+  std::vector<PackedFile> packed;
+  packed.reserve(files->size());
+  for (const auto& file : *files) {
+    auto one = pack(file);
+    if (!one) return std::unexpected(one.error());
+    packed.push_back(std::move(*one));
+  }
+  const auto written = write_if_changed(output, render_source(packed));
+  if (!written) return std::unexpected(written.error());
+  return packed.size();
+}
+
+}  // namespace loomi::assets::embed
