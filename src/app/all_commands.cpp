@@ -1,6 +1,7 @@
 #include "app/all_commands.hpp"
 
 #include "app/version.hpp"
+#include "companion_window/companion_status.hpp"
 #include "runtimes/iap.hpp"
 #include "runtimes/sandbox.hpp"
 
@@ -11,6 +12,7 @@ CommandTable build_command_table() {
   register_version_commands(table);
   runtimes::register_sandbox_commands(table);
   runtimes::register_iap_commands(table);
+  companion_window::register_companion_status_command(table);
   return table;
 }
 

@@ -1,0 +1,53 @@
+#include "platform/gtk/gio_link_opener.hpp"
+
+#include <gio/gio.h>
+
+#include <fstream>
+
+#include "platform/navigation.hpp"
+
+namespace loomi::platform::gtk {
+
+namespace {
+
+std::expected<void, std::string> launch(const std::string& uri) {
+  GError* error = nullptr;
+  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
+    std::string message = error != nullptr ? error->message : "no handler";
+    g_clear_error(&error);
+    return std::unexpected(message);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::expected<void, std::string> GioLinkOpener::open_url(std::string_view url) {
+  if (!is_external_link(url)) {
+    return std::unexpected("only http, https, mailto and tel links can be opened");
+  }
+  if (record_file_) return record("open " + std::string(url));
+  return launch(std::string(url));
+}
+
+std::expected<void, std::string> GioLinkOpener::reveal_item(std::string_view path) {
+  if (record_file_) return record("reveal " + std::string(path));
+  // File managers show a folder; revealing opens the folder that holds the item.
+  GFile* file = g_file_new_for_path(std::string(path).c_str());
+  GFile* parent = g_file_get_parent(file);
+  gchar* uri = g_file_get_uri(parent != nullptr ? parent : file);
+  auto result = launch(uri);
+  g_free(uri);
+  if (parent != nullptr) g_object_unref(parent);
+  g_object_unref(file);
+  return result;
+}
+
+std::expected<void, std::string> GioLinkOpener::record(std::string_view line) {
+  std::ofstream out(*record_file_, std::ios::app);
+  out << line << '\n';
+  if (!out) return std::unexpected("cannot write the opener record");
+  return {};
+}
+
+}  // namespace loomi::platform::gtk

@@ -1,0 +1,92 @@
+#!/usr/bin/env python3
+"""The whole application in its real web view: pages from our scheme, the bridge, persistence and
+the navigation rules. Usage: shell_e2e_test.py BUILD_DIR (run inside dbus-run-session)."""
+import os
+import signal
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import Application, Xvfb, wait_until  # noqa: E402
+
+BUILD_DIR = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
+BINARY = os.path.join(BUILD_DIR, "quorvex-loomi")
+
+INVOKE = """
+const [command, args, done] = arguments;
+window.__LOOMI_INTERNALS__.invoke(command, args).then(
+  (value) => done({ ok: value }),
+  (error) => done({ rejected: error }));
+"""
+
+
+class ShellInTheRealWebView(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.xvfb = Xvfb().__enter__()
+        cls.profile = tempfile.mkdtemp(prefix="loomi-profile-")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.xvfb.__exit__(None, None, None)
+
+    def start(self):
+        return Application(BINARY, self.xvfb.display, self.profile)
+
+    def wait_for_version(self, session):
+        return wait_until(lambda: session.run(
+            "const e = document.querySelector('[data-testid=app-version]');"
+            "return e && /0\\.4\\.4/.test(e.textContent) ? e.textContent : null;"), 20, "the version on the page")
+
+    def test_page_bridge_and_screenshot(self):
+        with self.start() as app:
+            session = app.session
+            self.assertTrue(session.url().startswith("loomi://localhost/index.html"), session.url())
+            self.assertIn("0.4.4", self.wait_for_version(session))
+            self.assertEqual(session.run("return document.title"), "Nimbo Zorbi Coding")
+
+            self.assertEqual(session.run_async(INVOKE, "app_version", {}), {"ok": "0.4.4"})
+            unknown = session.run_async(INVOKE, "Query", {})
+            self.assertIn("Query", unknown["rejected"])
+            self.assertIn("not found", unknown["rejected"])
+            self.assertIsInstance(unknown["rejected"], str)
+
+            shot = os.path.join(BUILD_DIR, "screenshots", "main-window.png")
+            os.makedirs(os.path.dirname(shot), exist_ok=True)
+            session.screenshot(shot)
+            with open(shot, "rb") as image:
+                self.assertEqual(image.read(8), b"\x89PNG\r\n\x1a\n")
+
+    def test_local_storage_survives_a_restart(self):
+        with self.start() as app:
+            self.wait_for_version(app.session)
+            app.session.run("localStorage.setItem('quorvex_e2e_marker', 'kept');")
+            # Stopping right after the change (the system shutting down, Ctrl+C) closes the
+            # windows the normal way and must not lose it.
+            os.kill(app.pid(), signal.SIGTERM)
+            app.wait_for_exit()
+        with self.start() as app:
+            self.wait_for_version(app.session)
+            self.assertEqual(app.session.run("return localStorage.getItem('quorvex_e2e_marker')"), "kept")
+
+    def test_outside_navigation_is_refused_and_handed_to_the_system(self):
+        with self.start() as app:
+            session = app.session
+            self.wait_for_version(session)
+            session.run("window.location.href = 'https://example.com/docs';")
+            wait_until(lambda: "open https://example.com/docs" in app.opened_links(), 10, "the opener")
+            session.run("window.location.href = 'file:///etc/passwd';")
+            # A link the page marks for a new window goes to the system as well.
+            session.run("""
+              const link = document.createElement('a');
+              link.href = 'mailto:someone@example.com'; link.target = '_blank'; link.textContent = 'mail';
+              document.body.appendChild(link); link.click();""")
+            wait_until(lambda: "open mailto:someone@example.com" in app.opened_links(), 10, "the opener")
+            self.assertTrue(session.url().startswith("loomi://localhost/index.html"), session.url())
+            self.assertEqual(session.run_async(INVOKE, "app_version", {}), {"ok": "0.4.4"})
+            self.assertNotIn("file:", "\n".join(app.opened_links()))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
