@@ -1,0 +1,83 @@
+#include "relay/chat_records.hpp"
+
+namespace loomi::relay {
+
+namespace {
+
+// Reads one field into `target`; keeps the first failure.
+template <class T>
+bool read_into(const Json& object, std::string_view key, T& target, std::string& failure) {
+  auto value = app::read_field<T>(object, key);
+  if (!value) {
+    failure = std::move(value.error());
+    return false;
+  }
+  target = std::move(*value);
+  return true;
+}
+
+}  // namespace
+
+Json to_json(const ChatMessage& message) {
+  Json object = Json::object();
+  object["role"] = message.role;
+  object["content"] = message.content;
+  return object;
+}
+
+Json to_json(const ChatRequest& request) {
+  Json object = Json::object();
+  Json messages = Json::array();
+  for (const auto& message : request.messages) messages.push_back(to_json(message));
+  object["messages"] = std::move(messages);
+  if (request.system) object["system"] = *request.system;
+  if (request.max_tokens) object["max_tokens"] = *request.max_tokens;
+  if (request.thinking) object["thinking"] = *request.thinking;
+  return object;
+}
+
+app::Decoded<ChatResponse> read_chat_response(const Json& value) {
+  if (auto object = app::expect_object(value); !object) return std::unexpected(object.error());
+  ChatResponse reply;
+  std::string failure;
+  const bool read = read_into(value, "success", reply.success, failure) &&
+                    read_into(value, "response", reply.response, failure) &&
+                    read_into(value, "thinking", reply.thinking, failure) &&
+                    read_into(value, "model", reply.model, failure) &&
+                    read_into(value, "provider", reply.provider, failure) &&
+                    read_into(value, "usage", reply.usage, failure) &&
+                    read_into(value, "api_cost", reply.api_cost, failure) &&
+                    read_into(value, "remaining_credits", reply.remaining_credits, failure) &&
+                    read_into(value, "error", reply.error, failure) &&
+                    read_into(value, "duration_ms", reply.duration_ms, failure);
+  if (!read) return std::unexpected(std::move(failure));
+  return reply;
+}
+
+}  // namespace loomi::relay
+
+namespace loomi::app {
+
+Decoded<relay::ChatMessage> Decoder<relay::ChatMessage>::decode(const Json& value) {
+  if (auto object = expect_object(value); !object) return std::unexpected(object.error());
+  relay::ChatMessage message;
+  std::string failure;
+  if (!relay::read_into(value, "role", message.role, failure) ||
+      !relay::read_into(value, "content", message.content, failure)) {
+    return std::unexpected(std::move(failure));
+  }
+  return message;
+}
+
+Decoded<relay::UsageInfo> Decoder<relay::UsageInfo>::decode(const Json& value) {
+  if (auto object = expect_object(value); !object) return std::unexpected(object.error());
+  relay::UsageInfo usage;
+  std::string failure;
+  if (!relay::read_into(value, "input_tokens", usage.input_tokens, failure) ||
+      !relay::read_into(value, "output_tokens", usage.output_tokens, failure)) {
+    return std::unexpected(std::move(failure));
+  }
+  return usage;
+}
+
+}  // namespace loomi::app

@@ -1,0 +1,31 @@
+#include "relay/relay_base_urls.hpp"
+
+#include "relay/failover.hpp"
+#include "relay/utf8_text.hpp"
+
+namespace loomi::relay {
+
+RelayBaseUrls builtin_base_urls() {
+  auto endpoints = default_endpoints();
+  return {std::move(endpoints.at(0)), std::move(endpoints.at(1))};
+}
+
+RelayBaseUrls relay_base_urls(const platform::Environment& environment) {
+  auto base_urls = builtin_base_urls();
+  const auto configured = environment.text(relay_url_variable);
+  if (configured && !is_blank(*configured)) base_urls.primary = normalise_api_url(*configured);
+  return base_urls;
+}
+
+std::string normalise_api_url(std::string_view url) {
+  while (url.ends_with('/')) url.remove_suffix(1);
+  if (url.size() > 2 && url.ends_with("/v2")) url.remove_suffix(3);
+  return std::string(url);
+}
+
+std::vector<std::string> endpoints_for(const RelayBaseUrls& base_urls,
+                                       const std::optional<std::string>& api_url) {
+  return {api_url ? normalise_api_url(*api_url) : base_urls.primary, base_urls.fallback};
+}
+
+}  // namespace loomi::relay

@@ -1,0 +1,159 @@
+#include "relay_routes.hpp"
+
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <chrono>
+#include <nlohmann/json.hpp>
+
+#include "concierge.hpp"
+#include "demo_reply.hpp"
+#include "ollama_reply.hpp"
+
+namespace standin {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string dump(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+RouteReply json_reply(int status, const Json& value) { return RouteReply{status, dump(value)}; }
+
+RouteReply error_reply(int status, std::string message) {
+  Json body = Json::object();
+  body["error"] = std::move(message);
+  return json_reply(status, body);
+}
+
+bool is_key_character(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
+// The key check every relay path makes; nothing when the key is acceptable.
+std::optional<RouteReply> key_problem(const RouteRequest& request) {
+  if (!request.api_key) return error_reply(401, "Missing X-Api-Key header");
+  if (!has_key_shape(*request.api_key)) return error_reply(401, "Invalid API key");
+  return std::nullopt;
+}
+
+std::string path_of(const std::string& target) { return target.substr(0, target.find('?')); }
+
+const char* not_json_body = "<html><body>502 Bad Gateway (stand-in: not JSON)</body></html>";
+
+}  // namespace
+
+bool has_key_shape(std::string_view key) {
+  for (std::string_view prefix : {live_key_prefix, product_key_prefix}) {
+    if (!key.starts_with(prefix)) continue;
+    const std::string_view rest = key.substr(prefix.size());
+    return rest.size() >= 8 && std::ranges::all_of(rest, is_key_character);
+  }
+  return false;
+}
+
+boost::asio::awaitable<RouteReply> RelayRoutes::handle(RouteRequest request) {
+  const std::string path = path_of(request.target);
+  if (request.method == "OPTIONS") co_return RouteReply{204, "", ""};
+  if (options_.delay.count() > 0) {
+    boost::asio::steady_timer timer(executor_, options_.delay);
+    co_await timer.async_wait(boost::asio::use_awaitable);
+  }
+
+  const bool known = path == std::string(base_path) + "/v2/chat" ||
+                     path == std::string(base_path) + "/v2/validate-key" ||
+                     path == std::string(base_path) + "/v2/setup-concierge";
+  if (!known) co_return error_reply(404, "No such path: " + path);
+  if (request.method != "POST") co_return error_reply(405, "Use POST");
+  if (options_.fixed_status) {
+    co_return error_reply(*options_.fixed_status,
+                          "Stand-in told to answer with status " + std::to_string(*options_.fixed_status));
+  }
+  if (auto problem = key_problem(request)) co_return *problem;
+
+  if (path.ends_with("/v2/validate-key")) {
+    Json body = Json::object();
+    body["valid"] = true;
+    body["remaining_credits"] = remaining_credits_;
+    co_return json_reply(200, body);
+  }
+  if (options_.invalid_json) co_return RouteReply{200, not_json_body, "text/html; charset=utf-8"};
+  if (path.ends_with("/v2/setup-concierge")) {
+    const auto fields = nlohmann::json::parse(request.body, nullptr, false);
+    if (fields.is_discarded() || !fields.is_object()) co_return error_reply(400, "Request body is not a JSON object");
+    co_return json_reply(200, concierge_steps(fields));
+  }
+  co_return co_await chat(request);
+}
+
+boost::asio::awaitable<RouteReply> RelayRoutes::chat(const RouteRequest& request) {
+  const auto started = std::chrono::steady_clock::now();
+  const auto body = nlohmann::json::parse(request.body, nullptr, false);
+  if (body.is_discarded() || !body.is_object()) co_return error_reply(400, "Request body is not a JSON object");
+  const auto messages = body.find("messages");
+  if (messages == body.end() || !messages->is_array() || messages->empty()) {
+    co_return error_reply(400, "\"messages\" must be a non-empty list");
+  }
+  for (const auto& message : *messages) {
+    if (!message.is_object() || !message.contains("role") || !message["role"].is_string() ||
+        !message.contains("content") || !message["content"].is_string()) {
+      co_return error_reply(400, "Every message needs a \"role\" and a \"content\" string");
+    }
+  }
+  std::optional<std::string> system;
+  if (body.contains("system") && body["system"].is_string()) system = body["system"].get<std::string>();
+  std::optional<std::uint64_t> max_tokens;
+  if (body.contains("max_tokens") && body["max_tokens"].is_number_unsigned()) {
+    max_tokens = body["max_tokens"].get<std::uint64_t>();
+  }
+
+  if (options_.empty_response_error) {
+    Json reply = Json::object();
+    reply["success"] = false;
+    reply["response"] = "";
+    reply["error"] = *options_.empty_response_error;
+    co_return json_reply(200, reply);
+  }
+  if (remaining_credits_ < cost_per_chat) {
+    Json reply = Json::object();
+    reply["success"] = false;
+    reply["response"] = "";
+    reply["error"] = "Out of credits";
+    reply["remaining_credits"] = remaining_credits_;
+    co_return json_reply(200, reply);
+  }
+
+  std::optional<ModelReply> answer;
+  if (options_.use_ollama) {
+    nlohmann::json conversation = *messages;
+    answer = co_await ollama_reply(executor_, options_.model, std::move(conversation), system, max_tokens);
+  }
+  std::string provider = "ollama";
+  if (!answer) {
+    provider = "demo";
+    const std::string prompt = messages->back()["content"].get<std::string>();
+    DemoInput input{prompt, messages->size() - 1, system.has_value()};
+    std::string text = demo_reply(input);
+    std::uint64_t input_tokens = system ? estimate_tokens(*system) : 0;
+    for (const auto& message : *messages) input_tokens += estimate_tokens(message["content"].get<std::string>());
+    const std::uint64_t output_tokens = estimate_tokens(text);
+    answer = ModelReply{std::move(text), "quorvex-standin-demo", input_tokens, output_tokens};
+  }
+
+  remaining_credits_ -= cost_per_chat;
+  Json reply = Json::object();
+  reply["success"] = true;
+  reply["response"] = answer->text;
+  reply["model"] = answer->model;
+  reply["provider"] = provider;
+  Json usage = Json::object();
+  usage["input_tokens"] = answer->input_tokens.value_or(0);
+  usage["output_tokens"] = answer->output_tokens.value_or(0);
+  reply["usage"] = std::move(usage);
+  reply["api_cost"] = cost_per_chat;
+  reply["remaining_credits"] = remaining_credits_;
+  reply["duration_ms"] = static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
+  co_return json_reply(200, reply);
+}
+
+}  // namespace standin

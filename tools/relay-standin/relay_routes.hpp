@@ -1,0 +1,57 @@
+#pragma once
+
+// What the stand-in answers on the relay's paths, below "/production":
+//   POST /v2/validate-key    200 for a key of the accepted shape, 401 with a JSON error otherwise
+//   POST /v2/chat            a reply from Ollama or the demonstration reply, with usage and credits
+//   POST /v2/setup-concierge a list of setup steps
+// plus CORS pre-flight answers, since the page calls the concierge from the web view.
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "standin_options.hpp"
+
+namespace standin {
+
+inline constexpr std::string_view base_path = "/production";
+// The two forms of relay keys: a live-key prefix and a product-name prefix.
+inline constexpr std::string_view live_key_prefix = "qvx_live_";
+inline constexpr std::string_view product_key_prefix = "quorvex_";
+inline constexpr double starting_credits = 100.0;
+inline constexpr double cost_per_chat = 0.25;
+
+// A prefix followed by 8 or more letters, digits, "_" or "-".
+bool has_key_shape(std::string_view key);
+
+struct RouteRequest {
+  std::string method;
+  std::string target;
+  std::optional<std::string> api_key;  // the X-Api-Key header
+  std::string body;
+};
+
+struct RouteReply {
+  int status = 200;
+  std::string body;
+  std::string content_type = "application/json";
+};
+
+class RelayRoutes {
+ public:
+  RelayRoutes(Options options, boost::asio::any_io_executor executor)
+      : options_(std::move(options)), executor_(std::move(executor)) {}
+
+  boost::asio::awaitable<RouteReply> handle(RouteRequest request);
+
+ private:
+  boost::asio::awaitable<RouteReply> chat(const RouteRequest& request);
+
+  Options options_;
+  boost::asio::any_io_executor executor_;
+  double remaining_credits_ = starting_credits;
+};
+
+}  // namespace standin

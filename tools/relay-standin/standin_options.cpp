@@ -1,0 +1,86 @@
+#include "standin_options.hpp"
+
+#include <charconv>
+
+namespace standin {
+
+namespace {
+
+std::optional<long long> parse_number(const std::string& text, long long min, long long max) {
+  long long value = 0;
+  const auto* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc{} || stop != end || value < min || value > max) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::string usage_text() {
+  return "usage: quorvex-relay-standin [OPTIONS]\n"
+         "\n"
+         "A local stand-in of the Quorvex relay on 127.0.0.1. It serves POST /production/v2/chat,\n"
+         "/production/v2/validate-key and /production/v2/setup-concierge. Chat replies come from a\n"
+         "local Ollama server on 127.0.0.1:11434 when one answers, otherwise from a built-in\n"
+         "demonstration reply. Keys of the form qvx_live_... or quorvex_... (8 or more letters,\n"
+         "digits, '_' or '-' after the prefix) are valid. One line is logged per request; keys never are.\n"
+         "\n"
+         "Options:\n"
+         "  --port PORT            listen on this loopback port (default 47820; 0 picks a free one)\n"
+         "  --model NAME           Ollama model to use (default: the first one Ollama lists)\n"
+         "  --no-ollama            never ask Ollama; always give the demonstration reply\n"
+         "  --status CODE          answer every relay request with this HTTP status (100-599)\n"
+         "  --delay-ms MS          wait this long before every answer\n"
+         "  --empty-response TEXT  chat answers 200 with an empty \"response\" and \"error\": TEXT\n"
+         "  --invalid-json         chat and setup-concierge answer 200 with a body that is not JSON\n"
+         "  --help                 print this text and exit\n";
+}
+
+std::expected<Options, std::string> parse_options(const std::vector<std::string>& arguments) {
+  Options options;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    std::string flag = arguments[i];
+    std::optional<std::string> inline_value;
+    if (const auto equals = flag.find('='); flag.starts_with("--") && equals != std::string::npos) {
+      inline_value = flag.substr(equals + 1);
+      flag.resize(equals);
+    }
+    const auto value = [&]() -> std::expected<std::string, std::string> {
+      if (inline_value) return *inline_value;
+      if (i + 1 >= arguments.size()) return std::unexpected(flag + " needs a value");
+      return arguments[++i];
+    };
+    const auto takes_no_value = [&]() -> std::expected<void, std::string> {
+      if (inline_value) return std::unexpected(flag + " takes no value");
+      return {};
+    };
+
+    if (flag == "--help" || flag == "-h") {
+      options.help = true;
+    } else if (flag == "--no-ollama" || flag == "--invalid-json") {
+      if (auto ok = takes_no_value(); !ok) return std::unexpected(ok.error());
+      if (flag == "--no-ollama") options.use_ollama = false;
+      if (flag == "--invalid-json") options.invalid_json = true;
+    } else if (flag == "--port" || flag == "--status" || flag == "--delay-ms") {
+      auto text = value();
+      if (!text) return std::unexpected(text.error());
+      const long long min = flag == "--status" ? 100 : 0;
+      const long long max = flag == "--port" ? 65535 : flag == "--status" ? 599 : 3'600'000;
+      const auto number = parse_number(*text, min, max);
+      if (!number) return std::unexpected(flag + ": not a number from " + std::to_string(min) + " to " + std::to_string(max) + ": " + *text);
+      if (flag == "--port") options.port = static_cast<std::uint16_t>(*number);
+      if (flag == "--status") options.fixed_status = static_cast<int>(*number);
+      if (flag == "--delay-ms") options.delay = std::chrono::milliseconds(*number);
+    } else if (flag == "--model" || flag == "--empty-response") {
+      auto text = value();
+      if (!text) return std::unexpected(text.error());
+      if (flag == "--model") options.model = *text;
+      if (flag == "--empty-response") options.empty_response_error = *text;
+    } else {
+      return std::unexpected("unknown option: " + arguments[i]);
+    }
+  }
+  return options;
+}
+
+}  // namespace standin

@@ -1,0 +1,31 @@
+#pragma once
+
+// The stand-in's command line: where it listens, where its replies come from, and the ways it
+// can be told to misbehave for tests.
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace standin {
+
+inline constexpr std::uint16_t default_port = 47820;
+
+struct Options {
+  std::uint16_t port = default_port;     // 0: any free port, printed at start
+  std::optional<std::string> model;      // the Ollama model; the first listed when absent
+  bool use_ollama = true;
+  std::optional<int> fixed_status;       // every relay request answers this status
+  std::chrono::milliseconds delay{0};    // before every answer
+  std::optional<std::string> empty_response_error;  // chat: empty "response" with this "error"
+  bool invalid_json = false;             // chat and concierge: a 200 body that is not JSON
+  bool help = false;
+};
+
+std::expected<Options, std::string> parse_options(const std::vector<std::string>& arguments);
+std::string usage_text();
+
+}  // namespace standin
