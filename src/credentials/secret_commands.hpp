@@ -1,0 +1,22 @@
+#pragma once
+
+// The commands through which the page keeps its two secrets, the relay API key and the Jira API
+// token, in the operating system's credential store:
+//   secret_save   {"name", "value"} -> null
+//   secret_read   {"name"}          -> the value, or null when none is kept
+//   secret_delete {"name"}          -> null, also when none was kept
+// Any other name is refused before the store is asked.
+
+#include <array>
+#include <string_view>
+
+#include "app/command_table.hpp"
+
+namespace loomi::credentials {
+
+inline constexpr std::array<std::string_view, 2> secret_names = {"quorvex_api_key",
+                                                                 "jira_api_token"};
+
+void register_secret_commands(app::CommandTable& table);
+
+}  // namespace loomi::credentials

@@ -1,0 +1,38 @@
+#!/usr/bin/env python3
+"""The secret commands through the headless runner against a real keyring: each call is its own
+process, so what one saves another reads back, as the application does after a restart. Run
+inside `with_keyring.sh unlocked`."""
+import json
+import subprocess
+import sys
+import unittest
+
+RUNNER = sys.argv.pop(1) if len(sys.argv) > 1 else "build/quorvex-loomi-invoke"
+
+
+def invoke(command, arguments):
+    done = subprocess.run([RUNNER, command, json.dumps(arguments)], capture_output=True,
+                          text=True, timeout=30)
+    return done.returncode, json.loads(done.stdout.splitlines()[-1]), done.stdout + done.stderr
+
+
+class SecretCommandsInAKeyring(unittest.TestCase):
+    def test_a_saved_key_is_read_back_by_the_next_process_until_deleted(self):
+        key = "qvx-key-4b1d"
+        self.assertEqual(invoke("secret_read", {"name": "quorvex_api_key"})[:2], (0, {"ok": None}))
+        code, line, output = invoke("secret_save", {"name": "quorvex_api_key", "value": key})
+        self.assertEqual((code, line), (0, {"ok": None}))
+        self.assertNotIn(key, output)
+        self.assertEqual(invoke("secret_read", {"name": "quorvex_api_key"})[:2], (0, {"ok": key}))
+        self.assertEqual(invoke("secret_read", {"name": "jira_api_token"})[:2], (0, {"ok": None}))
+        self.assertEqual(invoke("secret_delete", {"name": "quorvex_api_key"})[:2], (0, {"ok": None}))
+        self.assertEqual(invoke("secret_read", {"name": "quorvex_api_key"})[:2], (0, {"ok": None}))
+
+    def test_other_names_are_refused(self):
+        code, line, _ = invoke("secret_save", {"name": "anthropic_api_key", "value": "v"})
+        self.assertEqual(code, 1)
+        self.assertIn('"quorvex_api_key" and "jira_api_token"', line["error"])
+
+
+if __name__ == "__main__":
+    unittest.main()
