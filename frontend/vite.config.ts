@@ -1,23 +1,55 @@
 import { resolve } from 'node:path';
 import react from '@vitejs/plugin-react';
+import { build, type LogLevel, type Plugin } from 'vite';
 import { defineConfig } from 'vitest/config';
 
 // Both documents are served from the root of the application's own scheme, so every reference
-// is an absolute "/assets/..." path. The web view supports module preloading natively, and
-// leaving the polyfill out keeps each page to its own script (no chunk shared between them).
-export default defineConfig({
+// is an absolute "/assets/..." path. The web view supports module preloading natively, so the
+// polyfill stays out.
+const shared = {
   base: '/',
-  plugins: [react()],
+  build: { target: 'es2020', modulePreload: { polyfill: false } },
+} as const;
+
+// Each page is its own bundle: one script and one stylesheet per document, never a chunk shared
+// between them. Rollup splits modules that two inputs import into a common chunk, so the
+// companion page is built in a second pass into the same folder once the main page is done.
+function companionPage(): Plugin {
+  let outDir = resolve(__dirname, 'dist');
+  let logLevel: LogLevel = 'info';
+  return {
+    name: 'companion-page',
+    apply: 'build',
+    configResolved(config) {
+      outDir = resolve(config.root, config.build.outDir);
+      logLevel = config.logLevel ?? 'info';
+    },
+    async closeBundle() {
+      await build({
+        ...shared,
+        configFile: false,
+        root: __dirname,
+        logLevel,
+        build: {
+          ...shared.build,
+          outDir,
+          emptyOutDir: false,
+          rollupOptions: { input: { companion: resolve(__dirname, 'companion.html') } },
+        },
+      });
+    },
+  };
+}
+
+export default defineConfig({
+  ...shared,
+  plugins: [react(), companionPage()],
   build: {
+    ...shared.build,
     outDir: 'dist',
     emptyOutDir: true,
-    target: 'es2020',
-    modulePreload: { polyfill: false },
     rollupOptions: {
-      input: {
-        index: resolve(__dirname, 'index.html'),
-        companion: resolve(__dirname, 'companion.html'),
-      },
+      input: { index: resolve(__dirname, 'index.html') },
     },
   },
   test: {

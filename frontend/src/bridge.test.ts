@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { getAppVersion, invoke, isNative, listen, type LoomiInternals } from './bridge';
+import { invoke, isNative, listen, type LoomiInternals } from './bridge';
 
 type Mocked<F extends (...args: never[]) => unknown> = ReturnType<typeof vi.fn<F>>;
 
@@ -24,9 +24,6 @@ describe('without the native bridge', () => {
     expect(isNative()).toBe(false);
     await expect(invoke('app_version')).rejects.toBe(
       'app_version is not available outside the Loomi runtime. Please launch the native app.',
-    );
-    await expect(getAppVersion()).rejects.toBe(
-      'getAppVersion is not available outside the Loomi runtime. Please launch the native app.',
     );
   });
 
@@ -64,14 +61,6 @@ describe('with the native bridge', () => {
   ])('rejects with the failure text when the core rejects with %s', async (_, reason, text) => {
     installBridge({ invoke: vi.fn<LoomiInternals['invoke']>().mockRejectedValue(reason) });
     await expect(invoke('query', { prompt: 'hi' })).rejects.toBe(text);
-  });
-
-  it('reads the version through app_version', async () => {
-    const bridge = installBridge({
-      invoke: vi.fn<LoomiInternals['invoke']>().mockResolvedValue('0.4.4'),
-    });
-    await expect(getAppVersion()).resolves.toBe('0.4.4');
-    expect(bridge.invoke).toHaveBeenCalledWith('app_version', {});
   });
 
   it('delivers payloads to the handler and ends the subscription exactly once', async () => {

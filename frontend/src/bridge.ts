@@ -33,7 +33,8 @@ export function errorText(reason: unknown): string {
   return String(reason);
 }
 
-function unavailable(what: string): string {
+/** Why a call cannot be made in a plain browser, naming the operation asked for. */
+export function unavailable(what: string): string {
   return `${what} is not available outside the Loomi runtime. Please launch the native app.`;
 }
 
@@ -71,10 +72,4 @@ export async function listen<T = unknown>(
     active = false;
     stop();
   };
-}
-
-/** The application's version text, such as "0.4.4". */
-export async function getAppVersion(): Promise<string> {
-  if (!isNative()) throw unavailable('getAppVersion');
-  return invoke<string>('app_version');
 }

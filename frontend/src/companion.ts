@@ -1,32 +1,31 @@
-// The companion window's page. For now it draws a calm placeholder; the creature comes later.
+// The companion window's page: the creature animated on a canvas, its name and level below.
+// The core sends "companion:update" with the user's own companion once the window is open.
 import './companion.css';
-
-function drawPlaceholder(canvas: HTMLCanvasElement): void {
-  const context = canvas.getContext('2d');
-  if (!context) return;
-  const { width, height } = canvas;
-  context.clearRect(0, 0, width, height);
-
-  context.fillStyle = '#171a21';
-  context.beginPath();
-  context.roundRect(4, 4, width - 8, height - 8, 14);
-  context.fill();
-
-  // A round body with two eyes, in the accent colour.
-  const centreX = width / 2;
-  const centreY = height / 2 + 4;
-  context.fillStyle = '#8b5cf6';
-  context.beginPath();
-  context.ellipse(centreX, centreY, 34, 28, 0, 0, Math.PI * 2);
-  context.fill();
-
-  context.fillStyle = '#e6e8ee';
-  for (const offset of [-11, 11]) {
-    context.beginPath();
-    context.arc(centreX + offset, centreY - 4, 4, 0, Math.PI * 2);
-    context.fill();
-  }
-}
+import { listen } from './bridge';
+import { drawCompanion } from './companion/draw';
+import { initialState, levelLine, mergeUpdate, nameLine } from './companion/companion_state';
 
 const canvas = document.getElementById('companion-canvas');
-if (canvas instanceof HTMLCanvasElement) drawPlaceholder(canvas);
+const nameElement = document.getElementById('companion-name');
+const levelElement = document.getElementById('companion-level');
+const context = canvas instanceof HTMLCanvasElement ? canvas.getContext('2d') : null;
+
+let state = initialState;
+let tick = 0;
+
+function redraw(): void {
+  if (context) drawCompanion(context, state, tick);
+}
+
+redraw();
+window.setInterval(() => {
+  tick += 1;
+  redraw();
+}, 500);
+
+void listen('companion:update', (payload) => {
+  state = mergeUpdate(state, payload);
+  if (nameElement) nameElement.textContent = nameLine(state);
+  if (levelElement) levelElement.textContent = levelLine(state);
+  redraw();
+});

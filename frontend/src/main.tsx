@@ -1,6 +1,7 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { App } from './App';
+import '@fontsource-variable/nunito';
+import { App } from './shell/App';
 import './styles.css';
 
 const root = document.getElementById('root');

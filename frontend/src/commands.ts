@@ -1,0 +1,118 @@
+// The core commands and events the page uses, one wrapper each. Outside the desktop app a
+// wrapper either fails with a text naming itself or answers what a machine without the core
+// would report, as noted on each.
+import { invoke, isNative, listen, unavailable, type Unlisten } from './bridge';
+
+export const DEFAULT_LOCAL_LLM_BASE_URL = 'http://127.0.0.1:11434';
+
+/** Resolves when the relay accepts the key; rejects with the failure text otherwise. */
+export async function validateKey(apiKey: string): Promise<void> {
+  if (!isNative()) throw new Error(unavailable('validateKey'));
+  await invoke('quorvex_validate_key', { apiKey, apiUrl: null });
+}
+
+export interface ConversationEntry {
+  role: 'user' | 'assistant';
+  content: string;
+}
+
+export interface QueryParams {
+  prompt: string;
+  api_key: string;
+  api_url: string | null;
+  system_prompt: string | null;
+  max_tokens: number | null;
+  conversation: ConversationEntry[];
+}
+
+export interface QueryAnswer {
+  query_id: string;
+  model: string;
+  provider: string;
+  api_cost?: number | null;
+  remaining_credits?: number | null;
+}
+
+export async function sendQuery(params: QueryParams): Promise<QueryAnswer> {
+  if (!isNative()) throw new Error(unavailable('sendQuery'));
+  return invoke<QueryAnswer>('quorvex_query', { params });
+}
+
+export async function cancelQuery(queryId: string): Promise<void> {
+  if (!isNative()) throw new Error(unavailable('cancelQuery'));
+  await invoke('cancel_query', { queryId });
+}
+
+export interface CompanionInfo {
+  name: string;
+  species: string;
+  shiny: boolean;
+  sprite: string;
+  [field: string]: unknown;
+}
+
+export async function getCompanionInfo(): Promise<CompanionInfo> {
+  if (!isNative()) throw new Error(unavailable('getCompanionInfo'));
+  return invoke<CompanionInfo>('companion_status', {});
+}
+
+/** The application's version text, such as "0.4.4". */
+export async function getAppVersion(): Promise<string> {
+  if (!isNative()) throw new Error(unavailable('getAppVersion'));
+  return invoke<string>('app_version', {});
+}
+
+export interface LocalLlmProbeResult {
+  running: boolean;
+  models: string[];
+  base_url: string;
+  error?: string | null;
+  [field: string]: unknown;
+}
+
+export async function probeLocalLlm(baseUrl: string | null): Promise<LocalLlmProbeResult> {
+  if (!isNative()) {
+    return { running: false, models: [], base_url: baseUrl ?? DEFAULT_LOCAL_LLM_BASE_URL };
+  }
+  return invoke<LocalLlmProbeResult>('local_llm_probe', { baseUrl });
+}
+
+export interface OllamaInstallResult {
+  success: boolean;
+  method: string;
+  exit_code: number | null;
+  stdout_tail: string;
+  stderr_tail: string;
+}
+
+export async function installOllama(): Promise<OllamaInstallResult> {
+  if (!isNative()) {
+    return {
+      success: false,
+      method: 'unavailable',
+      exit_code: null,
+      stdout_tail: '',
+      stderr_tail: 'Auto-install is only available inside the Loomi desktop app.',
+    };
+  }
+  return invoke<OllamaInstallResult>('local_llm_install_ollama', {});
+}
+
+/** One piece of a streamed reply, as the core emits it on "stream-chunk". */
+export interface StreamChunk {
+  query_id: string;
+  event_type: string;
+  text?: string;
+  error?: string;
+  [field: string]: unknown;
+}
+
+/** Subscribes to streamed reply pieces; outside the desktop app nothing is subscribed. */
+export async function onStreamChunk(handler: (chunk: StreamChunk) => void): Promise<Unlisten> {
+  return listen<StreamChunk>('stream-chunk', handler);
+}
+
+/** Subscribes to the installer's output lines; outside the desktop app nothing is subscribed. */
+export async function onInstallProgress(handler: (line: string) => void): Promise<Unlisten> {
+  return listen<string>('local-llm-install-progress', handler);
+}

@@ -1,0 +1,41 @@
+// The language screen's Continue button speaks the language it will switch to.
+const CONTINUE_LABELS: Readonly<Record<string, string>> = {
+  en: 'Continue',
+  es: 'Continuar',
+  fr: 'Continuer',
+  de: 'Weiter',
+  ja: '続ける',
+  ko: '계속',
+  'zh-Hans': '继续',
+  'zh-Hant': '繼續',
+  'pt-BR': 'Continuar',
+  'pt-PT': 'Continuar',
+  it: 'Continua',
+  nl: 'Doorgaan',
+  ru: 'Продолжить',
+  ar: 'متابعة',
+  hi: 'जारी रखें',
+  tr: 'Devam',
+  pl: 'Kontynuuj',
+  da: 'Fortsæt',
+  fi: 'Jatka',
+  no: 'Fortsett',
+  cs: 'Pokračovat',
+  el: 'Συνέχεια',
+  he: 'המשך',
+  hu: 'Tovább',
+  id: 'Lanjutkan',
+  ms: 'Teruskan',
+  ro: 'Continuă',
+  sk: 'Pokračovať',
+  uk: 'Продовжити',
+  hr: 'Nastavi',
+  vi: 'Tiếp tục',
+  ca: 'Continua',
+  sv: 'Fortsätt',
+  th: 'ดำเนินการต่อ',
+};
+
+export function continueLabel(code: string): string {
+  return CONTINUE_LABELS[code] ?? 'Continue';
+}

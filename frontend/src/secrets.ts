@@ -1,0 +1,88 @@
+// The relay key's home. Inside the desktop app it is the operating system's credential store,
+// reached through the core; the page's local storage never holds it. In a plain browser there is
+// no credential store, so a key entered there lives in this module's memory until the page closes.
+import { invoke, isNative } from './bridge';
+import { readSetting, removeSetting, STORAGE_KEYS } from './storage';
+
+export const SECRET_NAMES = { relayKey: 'quorvex_api_key', jiraToken: 'jira_api_token' } as const;
+export type SecretName = (typeof SECRET_NAMES)[keyof typeof SECRET_NAMES];
+
+/** Saving, reading and removing one secret; each operation may fail with a message string. */
+export interface SecretStore {
+  save(name: SecretName, value: string): Promise<void>;
+  read(name: SecretName): Promise<string | null>;
+  remove(name: SecretName): Promise<void>;
+}
+
+export const credentialStore: SecretStore = {
+  async save(name, value) {
+    await invoke('secret_save', { name, value });
+  },
+  async read(name) {
+    const value = await invoke<unknown>('secret_read', { name });
+    return typeof value === 'string' && value !== '' ? value : null;
+  },
+  async remove(name) {
+    await invoke('secret_delete', { name });
+  },
+};
+
+/** A store for this page's life only: what a plain browser gets instead of the keychain. */
+export function sessionStore(): SecretStore {
+  const values = new Map<SecretName, string>();
+  return {
+    async save(name, value) {
+      values.set(name, value);
+    },
+    async read(name) {
+      return values.get(name) ?? null;
+    },
+    async remove(name) {
+      values.delete(name);
+    },
+  };
+}
+
+const browserSession = sessionStore();
+
+/** The store this page uses: the credential store in the desktop app, memory elsewhere. */
+export function secretStore(): SecretStore {
+  return isNative() ? credentialStore : browserSession;
+}
+
+/**
+ * The saved relay key, or null. A key that older versions kept in local storage is moved into
+ * the store first; it leaves local storage even when the store refuses it, and is then kept in
+ * memory for this session only (the caller's api key field).
+ */
+export async function loadRelayKey(store: SecretStore = secretStore()): Promise<string | null> {
+  const legacy = readSetting(STORAGE_KEYS.legacyApiKey);
+  if (legacy !== null) {
+    removeSetting(STORAGE_KEYS.legacyApiKey);
+    if (legacy.trim() !== '') {
+      try {
+        await store.save(SECRET_NAMES.relayKey, legacy);
+      } catch (reason) {
+        console.warn('Could not move the relay key into the credential store:', reason);
+      }
+      return legacy;
+    }
+  }
+  try {
+    return await store.read(SECRET_NAMES.relayKey);
+  } catch (reason) {
+    console.warn('Could not read the relay key from the credential store:', reason);
+    return null;
+  }
+}
+
+/** Saves the relay key; true when the store kept it. A failure is not shown to the user. */
+export async function saveRelayKey(key: string, store: SecretStore = secretStore()): Promise<boolean> {
+  try {
+    await store.save(SECRET_NAMES.relayKey, key);
+    return true;
+  } catch (reason) {
+    console.warn('Could not save the relay key in the credential store:', reason);
+    return false;
+  }
+}

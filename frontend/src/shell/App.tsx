@@ -1,0 +1,199 @@
+// The root of the interface: owns the main-view state, runs the start-up and picks the screen.
+import { useCallback, useEffect, useState } from 'react';
+import { I18nextProvider, useTranslation } from 'react-i18next';
+import { MessageList } from '../chat/MessageList';
+import { getAppVersion, getCompanionInfo, onStreamChunk, validateKey, type StreamChunk } from '../commands';
+import { errorText, isNative } from '../bridge';
+import { applyLanguage, i18n } from '../i18n/setup';
+import { LanguageSelection } from '../onboarding/LanguageSelection';
+import { PrivacyConsent } from '../onboarding/PrivacyConsent';
+import { WelcomeScreen } from '../onboarding/WelcomeScreen';
+import { loadRelayKey, saveRelayKey } from '../secrets';
+import { ConnectionPanel } from '../settings/ConnectionPanel';
+import { SettingsDrawer } from '../settings/SettingsDrawer';
+import { UsagePanel } from '../settings/UsagePanel';
+import { STORAGE_KEYS, writeSetting } from '../storage';
+import { ErrorScreen } from './ErrorScreen';
+import { HeaderBar } from './HeaderBar';
+import { initialMainViewState, isConnected, selectScreen, type ConversationMessage, type MainViewState } from './mainViewState';
+
+/** The composer's text area, which Ctrl/Cmd+K focuses when it is on screen. */
+export const COMPOSER_ID = 'composer';
+
+/**
+ * How a failed call reads to the user: the core's own message as it stands, or, for a failure of
+ * the page itself (such as no core to call), the error as the browser would print it.
+ */
+function failureText(reason: unknown): string {
+  return reason instanceof Error ? String(reason) : errorText(reason);
+}
+
+type Change = Partial<MainViewState> | ((state: MainViewState) => Partial<MainViewState>);
+
+export function App() {
+  return (
+    <ErrorScreen>
+      <I18nextProvider i18n={i18n}>
+        <Root />
+      </I18nextProvider>
+    </ErrorScreen>
+  );
+}
+
+function Root() {
+  const { t } = useTranslation();
+  const [state, setState] = useState(() => {
+    const initial = initialMainViewState();
+    // Before the first render, so a stored language never flashes by in another one.
+    applyLanguage(initial.language);
+    return initial;
+  });
+
+  // Every change lands on the newest state, so answers arriving together all apply.
+  const update = useCallback((change: Change) => {
+    setState((current) => ({ ...current, ...(typeof change === 'function' ? change(current) : change) }));
+  }, []);
+
+  const appendSystemMessage = useCallback(
+    (content: string) =>
+      update((current) => ({ messages: [...current.messages, { role: 'system', content } as ConversationMessage] })),
+    [update],
+  );
+
+  const handleStreamChunk = useCallback((chunk: StreamChunk) => {
+    // The chat view applies streamed replies; until a query can be sent there is nothing to apply.
+    void chunk;
+  }, []);
+
+  // Start-up, renewed when the language changes: the core's events, the companion, the version.
+  useEffect(() => {
+    if (!isNative()) return;
+    let active = true;
+    let unlisten: (() => void) | null = null;
+    void onStreamChunk(handleStreamChunk).then((stop) => {
+      if (active) unlisten = stop;
+      else stop();
+    });
+    getCompanionInfo().then(
+      (companion) => active && update({ companion }),
+      (reason) => console.error('Failed to load companion:', reason),
+    );
+    getAppVersion().then(
+      (appVersion) => active && update({ appVersion }),
+      (reason) => console.error('Failed to load app version:', reason),
+    );
+    return () => {
+      active = false;
+      unlisten?.();
+    };
+  }, [state.language, handleStreamChunk, update]);
+
+  useEffect(() => {
+    applyLanguage(state.language);
+  }, [state.language]);
+
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (event.key.toLowerCase() !== 'k' || !(event.metaKey || event.ctrlKey)) return;
+      event.preventDefault();
+      document.getElementById(COMPOSER_ID)?.focus();
+    };
+    window.addEventListener('keydown', onKeyDown);
+    return () => window.removeEventListener('keydown', onKeyDown);
+  }, []);
+
+  // The saved relay key (moved out of local storage first, if an old version left it there).
+  useEffect(() => {
+    let active = true;
+    void loadRelayKey().then((key) => {
+      if (!active) return;
+      update((current) =>
+        key && current.apiKey === ''
+          ? { apiKey: key, keyStatus: 'valid', keySaved: true, keyLoaded: true }
+          : { keyLoaded: true },
+      );
+    });
+    return () => {
+      active = false;
+    };
+  }, [update]);
+
+  const chooseLanguage = (code: string) => {
+    writeSetting(STORAGE_KEYS.uiLanguage, code);
+    update({ language: code });
+  };
+
+  const acceptPrivacy = () => {
+    writeSetting(STORAGE_KEYS.privacyAccepted, 'true');
+    update({ privacyPending: false });
+  };
+
+  const confirmLanguage = (code: string) => {
+    writeSetting(STORAGE_KEYS.uiLanguage, code);
+    writeSetting(STORAGE_KEYS.languageSelected, 'true');
+    update({ language: code, languagePending: false });
+  };
+
+  const saveKeyFromWelcome = (key: string) => {
+    update({ apiKey: key, keyStatus: 'valid', keySaved: true });
+    void saveRelayKey(key);
+  };
+
+  const startChatting = () => update((current) => ({ showWelcome: false, showSettings: current.apiKey === '' ? true : current.showSettings }));
+
+  const editKey = (apiKey: string) => update({ apiKey, keyStatus: 'idle' });
+
+  const connect = async () => {
+    const key = state.apiKey;
+    if (key.trim() === '' || state.keyStatus === 'validating') return;
+    update({ keyStatus: 'validating' });
+    try {
+      await validateKey(key);
+      update({ keyStatus: 'valid', keySaved: true, showSettings: false });
+      void saveRelayKey(key);
+      appendSystemMessage(t('status.connectedQuorvex'));
+    } catch (reason) {
+      update({ keyStatus: 'invalid' });
+      appendSystemMessage(t('status.apiKeyValidationFailed', { error: failureText(reason) }));
+    }
+  };
+
+  const screen = selectScreen(state);
+  if (screen === 'privacy') return <PrivacyConsent onAccept={acceptPrivacy} />;
+  if (screen === 'language') return <LanguageSelection appVersion={state.appVersion} onConfirm={confirmLanguage} />;
+  if (screen === 'welcome') {
+    return (
+      <WelcomeScreen askForKey={state.keyLoaded && !state.keySaved} onSaveKey={saveKeyFromWelcome} onStart={startChatting} />
+    );
+  }
+
+  return (
+    <div className="flex h-full flex-col bg-background" data-screen="main">
+      <HeaderBar
+        appVersion={state.appVersion}
+        connected={isConnected(state)}
+        remainingCredits={state.remainingCredits}
+        language={state.language}
+        companion={state.companion}
+        settingsOpen={state.showSettings}
+        historyOpen={state.historyOpen}
+        shareOpen={state.shareOpen}
+        onLanguage={chooseLanguage}
+        onNewChat={() => update({ messages: [], input: '' })}
+        onHistory={() => update((current) => ({ historyOpen: !current.historyOpen }))}
+        onShare={() => update((current) => ({ shareOpen: !current.shareOpen }))}
+        onHome={() => update({ showWelcome: true, messages: [] })}
+        onSettings={() => update((current) => ({ showSettings: !current.showSettings }))}
+      />
+      {state.showSettings && (
+        <SettingsDrawer
+          connection={<ConnectionPanel apiKey={state.apiKey} keyStatus={state.keyStatus} onEdit={editKey} onConnect={() => void connect()} />}
+          panels={[<UsagePanel key="usage" remainingCredits={state.remainingCredits} language={state.language} />]}
+        />
+      )}
+      <main className="min-h-0 flex-1 overflow-y-auto">
+        <MessageList messages={state.messages} companion={state.companion} />
+      </main>
+    </div>
+  );
+}

@@ -1,0 +1,39 @@
+import { cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { ErrorScreen } from './ErrorScreen';
+
+afterEach(() => {
+  cleanup();
+  vi.restoreAllMocks();
+});
+
+let failWith: unknown = null;
+function Fragile() {
+  if (failWith !== null) throw failWith;
+  return <p>working</p>;
+}
+
+describe('the error screen', () => {
+  it.each([
+    ['an error with a message', new Error('sprite table missing'), 'sprite table missing'],
+    ['an error without one', new Error(''), 'An unexpected error occurred'],
+    ['a thrown string', 'boom', 'An unexpected error occurred'],
+  ])('replaces the interface after %s, and Reload App clears it and reloads', (_, thrown, text) => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const reload = vi.fn();
+    failWith = thrown;
+    render(
+      <ErrorScreen reload={reload}>
+        <Fragile />
+      </ErrorScreen>,
+    );
+    expect(screen.getByRole('heading').textContent).toBe('Something went wrong');
+    expect(screen.getByText(text)).toBeTruthy();
+    expect(screen.getByText('⚠️')).toBeTruthy();
+
+    failWith = null;
+    fireEvent.click(screen.getByRole('button', { name: 'Reload App' }));
+    expect(reload).toHaveBeenCalledTimes(1);
+    expect(screen.getByText('working')).toBeTruthy();
+  });
+});

@@ -1,0 +1,110 @@
+// The record the root of the interface owns: everything more than one screen or panel reads.
+import { DEFAULT_LOCAL_LLM_BASE_URL, type CompanionInfo } from '../commands';
+import type { DebugEntry } from '../debugLog';
+import { normaliseLanguage } from '../i18n/languages';
+import { readJsonList, readSetting, STORAGE_KEYS } from '../storage';
+
+export type KeyStatus = 'idle' | 'validating' | 'valid' | 'invalid';
+export type RequestPhase = 'idle' | 'thinking' | 'generating' | 'done' | 'error';
+export type LocalLlmStatus = 'idle' | 'probing' | 'ready' | 'error';
+export type InstallStatus = 'idle' | 'installing' | 'success' | 'error';
+
+export interface ConversationMessage {
+  role: 'user' | 'assistant' | 'system';
+  content: string;
+  queryId?: string;
+  streaming?: boolean;
+}
+
+/** A saved conversation; its full shape belongs to the history panel. */
+export interface ChatThread {
+  id: string;
+  [field: string]: unknown;
+}
+
+export interface MainViewState {
+  privacyPending: boolean;
+  languagePending: boolean;
+  showWelcome: boolean;
+  language: string;
+  messages: ConversationMessage[];
+  input: string;
+  companion: CompanionInfo | null;
+  loading: boolean;
+  requestPhase: RequestPhase;
+  requestStartTime: number;
+  apiKey: string;
+  keyStatus: KeyStatus;
+  /** Whether the relay key has been read from its store yet (it arrives asynchronously). */
+  keyLoaded: boolean;
+  /** Whether a relay key is saved (in the credential store, or for this session in a browser). */
+  keySaved: boolean;
+  remainingCredits: number | null;
+  appVersion: string;
+  showSettings: boolean;
+  historyOpen: boolean;
+  shareOpen: boolean;
+  debugOpen: boolean;
+  threads: ChatThread[];
+  debugLog: DebugEntry[];
+  useLocalLlm: boolean;
+  localLlmBaseUrl: string;
+  localLlmStatus: LocalLlmStatus;
+  localLlmModels: string[];
+  localLlmLastError?: string;
+  installStatus: InstallStatus;
+  conciergeResponse: unknown | null;
+  conciergeStep: number;
+  conciergeLoading: boolean;
+}
+
+function browserLanguage(): string {
+  return typeof navigator === 'undefined' ? '' : navigator.language ?? '';
+}
+
+export function initialMainViewState(): MainViewState {
+  return {
+    privacyPending: readSetting(STORAGE_KEYS.privacyAccepted) === null,
+    languagePending: readSetting(STORAGE_KEYS.languageSelected) === null,
+    showWelcome: true,
+    language: normaliseLanguage(readSetting(STORAGE_KEYS.uiLanguage) ?? browserLanguage()),
+    messages: [],
+    input: '',
+    companion: null,
+    loading: false,
+    requestPhase: 'idle',
+    requestStartTime: 0,
+    apiKey: '',
+    keyStatus: 'idle',
+    keyLoaded: false,
+    keySaved: false,
+    remainingCredits: null,
+    appVersion: '',
+    showSettings: false,
+    historyOpen: false,
+    shareOpen: false,
+    debugOpen: false,
+    threads: readJsonList<ChatThread>(STORAGE_KEYS.chatThreads),
+    debugLog: [],
+    useLocalLlm: readSetting(STORAGE_KEYS.useLocalLlm) === '1',
+    localLlmBaseUrl: readSetting(STORAGE_KEYS.localLlmBaseUrl) ?? DEFAULT_LOCAL_LLM_BASE_URL,
+    localLlmStatus: 'idle',
+    localLlmModels: [],
+    installStatus: 'idle',
+    conciergeResponse: null,
+    conciergeStep: 0,
+    conciergeLoading: false,
+  };
+}
+
+export type Screen = 'privacy' | 'language' | 'welcome' | 'main';
+
+/** Exactly one screen shows; the first whose flag is still set wins. */
+export function selectScreen(state: Pick<MainViewState, 'privacyPending' | 'languagePending' | 'showWelcome'>): Screen {
+  if (state.privacyPending) return 'privacy';
+  if (state.languagePending) return 'language';
+  if (state.showWelcome) return 'welcome';
+  return 'main';
+}
+
+export const isConnected = (state: Pick<MainViewState, 'keyStatus'>) => state.keyStatus === 'valid';

@@ -1,0 +1,57 @@
+// The page's persisted settings: string values in the web view's local storage. Reads that fail
+// count as absent and writes that fail are ignored, so a full or blocked storage never breaks a
+// screen (the in-memory state has already changed by then).
+
+export const STORAGE_KEYS = {
+  privacyAccepted: 'quorvex_privacy_accepted',
+  languageSelected: 'quorvex_language_selected',
+  uiLanguage: 'quorvex_ui_language',
+  /** Read once at start to move an old key into the credential store; never written. */
+  legacyApiKey: 'quorvex_api_key',
+  useLocalLlm: 'quorvex_use_local_llm',
+  localLlmBaseUrl: 'quorvex_local_llm_base_url',
+  chatThreads: 'quorvex_chat_threads',
+  jiraConfig: 'quorvex_jira_config',
+  jiraProjects: 'quorvex_jira_projects',
+  npsLastShown: 'quorvex_nps_last_shown',
+  theme: 'quorvex_theme',
+  fontSize: 'quorvex_font_size',
+} as const;
+
+export type StorageKey = (typeof STORAGE_KEYS)[keyof typeof STORAGE_KEYS];
+
+export function readSetting(key: StorageKey): string | null {
+  try {
+    return window.localStorage.getItem(key);
+  } catch {
+    return null;
+  }
+}
+
+export function writeSetting(key: StorageKey, value: string): void {
+  try {
+    window.localStorage.setItem(key, value);
+  } catch {
+    // Storage full or unavailable: the setting lives for this session only.
+  }
+}
+
+export function removeSetting(key: StorageKey): void {
+  try {
+    window.localStorage.removeItem(key);
+  } catch {
+    // Nothing to do: a storage we cannot reach holds nothing we could remove.
+  }
+}
+
+/** A JSON list stored under `key`; anything unreadable gives the empty list. */
+export function readJsonList<T>(key: StorageKey): T[] {
+  const text = readSetting(key);
+  if (text === null) return [];
+  try {
+    const value: unknown = JSON.parse(text);
+    return Array.isArray(value) ? (value as T[]) : [];
+  } catch {
+    return [];
+  }
+}

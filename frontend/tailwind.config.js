@@ -1,0 +1,52 @@
+import typography from '@tailwindcss/typography';
+
+/** The palette lives in CSS variables (styles.css) as hue, saturation and lightness. */
+const colour = (name) => `hsl(var(--${name}) / <alpha-value>)`;
+
+/** @type {import('tailwindcss').Config} */
+export default {
+  content: ['./index.html', './src/**/*.{ts,tsx}'],
+  theme: {
+    extend: {
+      colors: {
+        border: colour('border'),
+        input: colour('input'),
+        ring: colour('ring'),
+        background: colour('background'),
+        foreground: colour('foreground'),
+        primary: { DEFAULT: colour('primary'), foreground: colour('primary-foreground') },
+        secondary: { DEFAULT: colour('secondary'), foreground: colour('secondary-foreground') },
+        destructive: { DEFAULT: colour('destructive'), foreground: colour('destructive-foreground') },
+        muted: { DEFAULT: colour('muted'), foreground: colour('muted-foreground') },
+        accent: { DEFAULT: colour('accent'), foreground: colour('accent-foreground') },
+        popover: { DEFAULT: colour('popover'), foreground: colour('popover-foreground') },
+        card: { DEFAULT: colour('card'), foreground: colour('card-foreground') },
+      },
+      borderRadius: {
+        lg: 'var(--radius)',
+        md: 'calc(var(--radius) - 2px)',
+        sm: 'calc(var(--radius) - 4px)',
+      },
+      fontFamily: {
+        sans: ['Nunito Variable', 'Nunito', 'Comic Neue', '-apple-system', 'BlinkMacSystemFont', 'sans-serif'],
+        mono: ['JetBrains Mono', 'Fira Code', 'monospace'],
+      },
+      backgroundImage: {
+        'night-violet': 'linear-gradient(135deg, #0f0a1e 0%, #1a1035 40%, #0d1b2a 100%)',
+        'pink-orange': 'linear-gradient(90deg, #ec4899, #f97316)',
+        'slate-night': 'linear-gradient(180deg, #0f172a, #1e293b)',
+        indigo: 'linear-gradient(135deg, #6366f1, #4f46e5)',
+      },
+      keyframes: {
+        'rise-in': {
+          from: { opacity: '0', transform: 'translateY(10px)' },
+          to: { opacity: '1', transform: 'translateY(0)' },
+        },
+      },
+      animation: {
+        'rise-in': 'rise-in 0.3s ease-out both',
+      },
+    },
+  },
+  plugins: [typography],
+};

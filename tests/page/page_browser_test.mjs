@@ -1,0 +1,225 @@
+// The built page in a real browser (Debian's Chromium), as a plain web page without the desktop
+// core: the first-run screens, a restart with the same storage, right-to-left languages and the
+// language search. Screenshots of every screen land in BUILD_DIR/screenshots/page/.
+//
+// Usage: node tests/page/page_browser_test.mjs [BUILD_DIR]   (or LOOMI_BUILD_DIR; default build/)
+// The page is read from BUILD_DIR/frontend/dist, where the build puts it.
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { readFile, stat } from 'node:fs/promises';
+import { createServer } from 'node:http';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { dirname, extname, join, resolve, sep } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { fileURLToPath } from 'node:url';
+
+const repo = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
+// The browser driver is a dev dependency of the front end: one `npm ci` installs everything.
+const { chromium } = createRequire(join(repo, 'frontend', 'package.json'))('playwright-core');
+
+const buildDir = resolve(process.argv[2] ?? process.env.LOOMI_BUILD_DIR ?? join(repo, 'build'));
+const distDir = join(buildDir, 'frontend', 'dist');
+const shotsDir = join(buildDir, 'screenshots', 'page');
+const CHROMIUM = process.env.LOOMI_CHROMIUM ?? '/usr/bin/chromium';
+const VIEWPORT = { width: 1280, height: 800 };
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.png': 'image/png',
+  '.woff2': 'font/woff2',
+  '.svg': 'image/svg+xml',
+};
+
+/** Serves the built files on the loopback interface; anything else is a 404. */
+function startServer(root) {
+  const server = createServer(async (request, response) => {
+    const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    const file = resolve(root, `.${path === '/' ? '/index.html' : path}`);
+    try {
+      if (!file.startsWith(root + sep) || !(await stat(file)).isFile()) throw new Error('not ours');
+      response.writeHead(200, { 'content-type': TYPES[extname(file)] ?? 'application/octet-stream' });
+      response.end(await readFile(file));
+    } catch {
+      response.writeHead(404).end();
+    }
+  });
+  return new Promise((ready) => server.listen(0, '127.0.0.1', () => ready(server)));
+}
+
+let server;
+let origin;
+const profiles = [];
+
+before(async () => {
+  await stat(join(distDir, 'index.html')).catch(() => {
+    throw new Error(`no built page in ${distDir}: build the project first`);
+  });
+  mkdirSync(shotsDir, { recursive: true });
+  server = await startServer(distDir);
+  origin = `http://127.0.0.1:${server.address().port}`;
+});
+
+after(() => {
+  server?.close();
+  for (const profile of profiles) rmSync(profile, { recursive: true, force: true });
+});
+
+function freshProfile() {
+  const profile = mkdtempSync(join(tmpdir(), 'loomi-page-'));
+  profiles.push(profile);
+  return profile;
+}
+
+/** One start of the browser on a profile; the same profile again is a restart with the same storage. */
+async function startBrowser(profile) {
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: CHROMIUM,
+    headless: true,
+    viewport: VIEWPORT,
+    args: [
+      '--headless',
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
+  });
+  // Only our loopback server may be reached, whatever the page links to.
+  await context.route(
+    (url) => !url.href.startsWith(origin),
+    (route) => route.abort(),
+  );
+  const page = context.pages()[0] ?? (await context.newPage());
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(error.message));
+  await page.goto(`${origin}/`);
+  return { context, page, problems };
+}
+
+async function shoot(page, name, { keepFocus = false } = {}) {
+  // A picture of the screen as the user sees it at rest: no pointer hovering over a button.
+  await page.mouse.move(0, VIEWPORT.height - 1);
+  if (!keepFocus) await page.evaluate(() => document.activeElement?.blur?.());
+  await page.evaluate(() => document.fonts.ready);
+  await page.screenshot({ path: join(shotsDir, `${name}.png`), animations: 'disabled' });
+}
+
+const heading = (page, name) => page.getByRole('heading', { name, exact: true });
+
+async function acceptPrivacy(page) {
+  await heading(page, 'Your Privacy Matters').waitFor();
+  await page.getByRole('button', { name: 'I Understand — Continue' }).click();
+  await heading(page, 'Choose Your Language').waitFor();
+}
+
+describe('the page in a browser without the desktop core', () => {
+  it('walks consent, language and welcome on the first start, and shows only welcome after a restart', async () => {
+    const profile = freshProfile();
+    let { context, page, problems } = await startBrowser(profile);
+    try {
+      await heading(page, 'Your Privacy Matters').waitFor();
+      assert.equal(await page.title(), 'Nimbo Zorbi Coding');
+      await shoot(page, '01-privacy-consent');
+      await page.getByRole('button', { name: '▼ Show full details' }).click();
+      await page.getByRole('button', { name: '▲ Hide details' }).waitFor();
+      await shoot(page, '02-privacy-details');
+      await page.getByRole('button', { name: 'I Understand — Continue' }).click();
+
+      await heading(page, 'Choose Your Language').waitFor();
+      assert.equal(await page.getByRole('option').count(), 34);
+      assert.equal(await page.getByRole('button', { name: 'Select a language to continue' }).isDisabled(), true);
+      await shoot(page, '03-language');
+      await page.getByRole('option', { name: /English/ }).click();
+      await shoot(page, '04-language-chosen');
+      await page.getByRole('button', { name: '🇺🇸 Continue' }).click();
+
+      await heading(page, 'Nimbo Zorbi Coding').waitFor();
+      await page.getByPlaceholder('Enter API Key').waitFor();
+      await shoot(page, '05-welcome');
+      const stored = await page.evaluate(() => ({ ...localStorage }));
+      assert.deepEqual(stored, {
+        quorvex_privacy_accepted: 'true',
+        quorvex_language_selected: 'true',
+        quorvex_ui_language: 'en',
+      });
+      assert.deepEqual(problems, []);
+      await context.close();
+
+      ({ context, page, problems } = await startBrowser(profile));
+      await heading(page, 'Nimbo Zorbi Coding').waitFor();
+      await page.getByRole('button', { name: 'Start Chatting' }).waitFor();
+      assert.equal(await heading(page, 'Your Privacy Matters').count(), 0);
+      assert.equal(await heading(page, 'Choose Your Language').count(), 0);
+
+      // Without a key, chatting starts with the connection panel open.
+      await page.getByRole('button', { name: 'Start Chatting' }).click();
+      await page.getByTestId('settings-drawer').waitFor();
+      assert.equal(await page.getByTestId('connection-badge').textContent(), 'Not Connected');
+      assert.equal(await page.getByTestId('app-version').count(), 0);
+      await shoot(page, '06-main-settings');
+
+      const field = page.getByPlaceholder(/^Quorvex API key/);
+      await field.fill('qvx_live_demo');
+      await field.press('Enter');
+      await page
+        .getByText(
+          'API key validation failed: Error: validateKey is not available outside the Loomi runtime. Please launch the native app.',
+        )
+        .waitFor();
+      const settings = page.getByRole('button', { name: /Settings/ });
+      await settings.click();
+      assert.equal(await page.getByTestId('settings-drawer').count(), 0);
+      assert.equal(await settings.getAttribute('aria-pressed'), 'false');
+      await shoot(page, '07-main-key-check-failed');
+      // The key never reaches the page's storage.
+      const keys = await page.evaluate(() => Object.keys(localStorage).sort());
+      assert.deepEqual(keys, ['quorvex_language_selected', 'quorvex_privacy_accepted', 'quorvex_ui_language']);
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  it('writes Arabic right to left once it is chosen', async () => {
+    const { context, page } = await startBrowser(freshProfile());
+    try {
+      await acceptPrivacy(page);
+      await page.getByRole('option', { name: /العربية/ }).click();
+      await page.getByRole('button', { name: '🇸🇦 متابعة' }).click();
+      await page.getByText('هل تحتاج إلى مفتاح API؟').waitFor();
+      const root = await page.evaluate(() => [document.documentElement.lang, document.documentElement.dir]);
+      assert.deepEqual(root, ['ar', 'rtl']);
+      await shoot(page, '08-welcome-arabic');
+      await page.getByRole('button', { name: 'Start Chatting' }).click();
+      await page.getByTestId('settings-drawer').waitFor();
+      await shoot(page, '09-main-arabic');
+    } finally {
+      await context.close();
+    }
+  });
+
+  it('lists both Portuguese entries when searching for "port"', async () => {
+    const { context, page } = await startBrowser(freshProfile());
+    try {
+      await acceptPrivacy(page);
+      const search = page.getByPlaceholder('Search languages...');
+      assert.equal(await search.evaluate((element) => element === document.activeElement), true);
+      await search.fill('port');
+      const options = page.getByRole('option');
+      await page.waitForFunction(() => document.querySelectorAll('[role=option]').length === 2);
+      assert.deepEqual(await options.evaluateAll((cards) => cards.map((card) => card.dataset.code)), ['pt-BR', 'pt-PT']);
+      await page.getByRole('option', { name: /Portugal/ }).click();
+      await shoot(page, '10-language-search');
+      await search.fill('xyz');
+      await page.getByText('No languages found').waitFor();
+    } finally {
+      await context.close();
+    }
+  });
+});
