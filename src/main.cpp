@@ -13,7 +13,9 @@
 #include "platform/environment.hpp"
 #include "platform/gtk/gio_link_opener.hpp"
 #include "platform/gtk/gtk_shell.hpp"
+#include "platform/gtk/gtk_window_manager.hpp"
 #include "platform/gtk/web_views.hpp"
+#include "platform/linux/libsecret_store.hpp"
 #include "shell/large_stack_thread.hpp"
 #include "shell/shell_context.hpp"
 
@@ -47,7 +49,8 @@ int main() {
   platform::gtk::GioLinkOpener opener(environment.text("QUORVEX_OPENER_RECORD"));
   platform::gtk::WebViews views;
   platform::gtk::WebEventSink events(views);
-  app::Core core(environment, events);
+  platform::gtk::GtkWindowManager windows;
+  app::Core core(environment, events, platform::secret_service::make_libsecret_store(), &windows);
 
   // 3. The shell context, on a thread with an 8 MiB stack.
   std::optional<std::expected<shell::ShellContext, std::string>> built;
@@ -67,8 +70,10 @@ int main() {
       .data_directory = app_directory(g_get_user_data_dir(), context.identifier),
       .cache_directory = app_directory(g_get_user_cache_dir(), context.identifier),
       .automation_allowed = environment.text("QUORVEX_AUTOMATION") == "1",
+      .hardware_acceleration = environment.text("QUORVEX_HARDWARE_ACCELERATION") != "never",
   };
   platform::gtk::GtkShell shell(context, core.router(), opener, views, std::move(options));
+  windows.attach(shell);
   if (auto ran = shell.run(); !ran) abort_with("error while running Quorvex: " + ran.error());
   return EXIT_SUCCESS;
 }

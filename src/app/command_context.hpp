@@ -8,6 +8,8 @@
 #include "app/app_state.hpp"
 #include "platform/environment.hpp"
 #include "platform/event_sink.hpp"
+#include "platform/secret_store.hpp"
+#include "platform/window_manager.hpp"
 
 namespace loomi::app {
 
@@ -16,6 +18,10 @@ struct CommandContext {
   platform::EventSink& events;
   const platform::Environment& environment;
   boost::asio::any_io_executor executor;
+  // The operating system's credential store, where the page keeps its secrets.
+  platform::SecretStore& secrets;
+  // The shell's windows; null where there is no window system.
+  platform::WindowManager* windows = nullptr;
 };
 
 }  // namespace loomi::app

@@ -10,12 +10,20 @@
 #include "app/runtime.hpp"
 #include "platform/environment.hpp"
 #include "platform/event_sink.hpp"
+#include "platform/secret_store.hpp"
 
 namespace loomi::app {
 
 class Core {
  public:
-  Core(const platform::Environment& environment, platform::EventSink& events);
+  Core(const platform::Environment& environment, platform::EventSink& events,
+       std::unique_ptr<platform::SecretStore> secrets,
+       platform::WindowManager* windows = nullptr);
+  // Stops the runtime before the store goes, so no command is still using it and a call the
+  // store finishes late still has a runtime to report to.
+  ~Core();
+  Core(const Core&) = delete;
+  Core& operator=(const Core&) = delete;
 
   const Router& router() const { return router_; }
   AppState& state() { return state_; }
@@ -25,6 +33,7 @@ class Core {
   AppState state_;
   CommandTable table_;
   Runtime runtime_;
+  std::unique_ptr<platform::SecretStore> secrets_;
   Router router_;
 };
 

@@ -12,4 +12,16 @@ WindowOptions main_window_options() {
           .min_height = 600};
 }
 
+WindowOptions companion_window_options() {
+  return {.label = "companion",
+          .page = "companion.html",
+          .title = "Nimbo",
+          .width = 200,
+          .height = 160,
+          .resizable = false,
+          .decorated = false,
+          .always_on_top = true,
+          .accepts_dropped_files = false};
+}
+
 }  // namespace loomi::platform

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/core.hpp"
+#include "memory_secret_store.hpp"
 #include "test_support.hpp"
 
 namespace loomi::app {
@@ -80,10 +81,11 @@ class CallingConvention : public ::testing::Test {
     table_.add_async("fails", {}, failing_async);
   }
 
-  Router router() { return Router(table_, CommandContext{state_, events_, environment_, runtime_.executor()}); }
+  Router router() { return Router(table_, CommandContext{state_, events_, environment_, runtime_.executor(), secrets_}); }
 
   platform::MapEnvironment environment_;
   testing::RecordingEventSink events_;
+  testing::MemorySecretStore secrets_;
   AppState state_{engine::EngineSettings{}};
   CommandTable table_;
   Runtime runtime_{2};
@@ -175,7 +177,7 @@ TEST_F(CallingConvention, AsyncCommandsRunOnTheRuntimeAndFailWithOneMessage) {
 TEST(ApplicationCommands, AnswerTheirFixedValues) {
   platform::MapEnvironment environment;
   testing::RecordingEventSink events;
-  Core core(environment, events);
+  Core core(environment, events, testing::memory_secret_store());
   for (int attempt = 0; attempt < 2; ++attempt) {
     const auto version = testing::call(core.router(), "app_version");
     ASSERT_TRUE(version.has_value());

@@ -35,6 +35,20 @@ class ShellInTheRealWebView(unittest.TestCase):
         return Application(BINARY, self.xvfb.display, self.profile)
 
     def wait_for_version(self, session):
+        """Gets past the first-run screens to the main view, where the header shows the version."""
+        wait_until(lambda: session.run("return document.querySelector('[data-screen]') !== null"), 20,
+                   "the first screen")
+        if session.run("return document.querySelector('[data-screen=main]') === null"):
+            session.run("""
+              localStorage.setItem('quorvex_privacy_accepted', 'true');
+              localStorage.setItem('quorvex_language_selected', 'true');
+              location.reload();""")
+            button = wait_until(lambda: session.run(
+                "return [...document.querySelectorAll('button')].some(b => b.textContent.includes('Start Chatting'))"),
+                20, "the welcome screen")
+            self.assertTrue(button)
+            session.run("[...document.querySelectorAll('button')]"
+                        ".find(b => b.textContent.includes('Start Chatting')).click();")
         return wait_until(lambda: session.run(
             "const e = document.querySelector('[data-testid=app-version]');"
             "return e && /0\\.4\\.4/.test(e.textContent) ? e.textContent : null;"), 20, "the version on the page")
@@ -51,6 +65,16 @@ class ShellInTheRealWebView(unittest.TestCase):
             self.assertIn("Query", unknown["rejected"])
             self.assertIn("not found", unknown["rejected"])
             self.assertIsInstance(unknown["rejected"], str)
+            # A call the core rejects before running the command: the text names key and command.
+            mistyped = session.run_async(INVOKE, "companion_status", {"userId": 5})
+            self.assertIn("userId", mistyped["rejected"])
+            self.assertIn("companion_status", mistyped["rejected"])
+            # The other pages of ours have the bridge too; anything outside our files is a 404.
+            status = session.run_async("""
+              const done = arguments[0];
+              Promise.all(['/companion.html', '/favicon.png', '/../etc/passwd', '/etc/passwd'].map(
+                (path) => fetch(path).then((answer) => answer.status, () => 'failed'))).then(done);""")
+            self.assertEqual(status, [200, 200, 404, 404])
 
             shot = os.path.join(BUILD_DIR, "screenshots", "main-window.png")
             os.makedirs(os.path.dirname(shot), exist_ok=True)
@@ -86,6 +110,43 @@ class ShellInTheRealWebView(unittest.TestCase):
             self.assertTrue(session.url().startswith("loomi://localhost/index.html"), session.url())
             self.assertEqual(session.run_async(INVOKE, "app_version", {}), {"ok": "0.4.4"})
             self.assertNotIn("file:", "\n".join(app.opened_links()))
+
+    def test_companion_window_commands(self):
+        with self.start() as app:
+            session = app.session
+            self.wait_for_version(session)
+            # Two listeners; the second one stops listening after the first event.
+            session.run_async("""
+              const done = arguments[0];
+              window.__kept = []; window.__dropped = [];
+              const bridge = window.__LOOMI_INTERNALS__;
+              bridge.listen('companion:update', (p) => window.__kept.push(p));
+              bridge.listen('companion:update', (p) => {
+                window.__dropped.push(p);
+                window.__stopDropped();
+              }).then((unlisten) => { window.__stopDropped = unlisten; done(null); });""")
+            self.assertEqual(session.run_async(INVOKE, "toggle_companion_always_on_top", {}),
+                             {"rejected": "Companion window not open"})
+            self.assertEqual(session.run_async(INVOKE, "close_companion_window", {}), {"ok": None})
+
+            self.assertEqual(session.run_async(INVOKE, "open_companion_window", {}), {"ok": None})
+            self.assertEqual(session.run_async(INVOKE, "open_companion_window", {}), {"ok": None})
+            self.assertEqual(app.log().count("window companion opened"), 1, "the second call only focuses")
+            # The core tells every window which companion to draw: the user's own.
+            kept = wait_until(lambda: session.run("return window.__kept.length >= 2 && window.__kept"),
+                              10, "two companion updates")
+            self.assertEqual(session.run("return window.__dropped.length"), 1, "no event after unlisten")
+            status = session.run_async(INVOKE, "companion_status", {})["ok"]
+            self.assertEqual(kept[0], {"species": status["species"], "eye": status["eye"],
+                                       "shiny": status["shiny"], "name": status["name"]})
+
+            self.assertEqual(session.run_async(INVOKE, "toggle_companion_always_on_top", {}), {"ok": False})
+            self.assertEqual(session.run_async(INVOKE, "toggle_companion_always_on_top", {}), {"ok": True})
+            self.assertEqual(session.run_async(INVOKE, "close_companion_window", {}), {"ok": None})
+            wait_until(lambda: session.run_async(INVOKE, "toggle_companion_always_on_top", {})
+                       == {"rejected": "Companion window not open"}, 10, "the companion window to close")
+            # The main window lives on.
+            self.assertEqual(session.run_async(INVOKE, "app_version", {}), {"ok": "0.4.4"})
 
 
 if __name__ == "__main__":

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 
 #include "../app/test_support.hpp"
@@ -34,12 +33,22 @@ TEST(StreamChunk, WritesExactlyTheKeysOfEachKindInOrder) {
   }
 }
 
+// 8-4-4-4-12 lower-case hex digits, version nibble 4, variant nibble 8, 9, a or b.
+bool is_version4_uuid(const std::string& id) {
+  if (id.size() != 36) return false;
+  for (std::size_t i = 0; i < id.size(); ++i) {
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash != (id[i] == '-')) return false;
+    if (!dash && std::string_view("0123456789abcdef").find(id[i]) == std::string_view::npos) return false;
+  }
+  return id[14] == '4' && std::string_view("89ab").find(id[19]) != std::string_view::npos;
+}
+
 TEST(StreamChunk, QueryIdentifiersAreRandomVersion4Uuids) {
-  const std::regex shape("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
   std::set<std::string> seen;
   for (int i = 0; i < 200; ++i) {
     const auto id = new_query_id();
-    EXPECT_TRUE(std::regex_match(id, shape)) << id;
+    EXPECT_TRUE(is_version4_uuid(id)) << id;
     seen.insert(id);
   }
   EXPECT_EQ(seen.size(), 200U);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core.hpp"
+#include "../app/memory_secret_store.hpp"
 #include "../app/test_support.hpp"
 
 namespace loomi::runtimes {
@@ -11,7 +12,7 @@ namespace {
 TEST(CreditCatalog, BothCommandsReportTheSameThreePacks) {
   platform::MapEnvironment environment;
   testing::RecordingEventSink events;
-  app::Core core(environment, events);
+  app::Core core(environment, events, testing::memory_secret_store());
   const auto products = testing::call(core.router(), "iap_get_products");
   const auto status = testing::call(core.router(), "iap_status");
   ASSERT_TRUE(products.has_value());

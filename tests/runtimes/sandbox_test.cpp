@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core.hpp"
+#include "../app/memory_secret_store.hpp"
 #include "../app/test_support.hpp"
 #include "runtimes/sandbox.hpp"
 
@@ -27,7 +28,7 @@ constexpr const char* expected_mas_prompt =
 Json run_sandbox_info(Vars vars) {
   platform::MapEnvironment environment(std::move(vars));
   testing::RecordingEventSink events;
-  app::Core core(environment, events);
+  app::Core core(environment, events, testing::memory_secret_store());
   auto outcome = testing::call(core.router(), "sandbox_info");
   EXPECT_TRUE(outcome.has_value());
   return outcome.value_or(Json());

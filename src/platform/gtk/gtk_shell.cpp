@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <memory>
+#include <utility>
 
 #include "logging/logging.hpp"
 #include "platform/assets/asset_lookup.hpp"
@@ -88,6 +89,26 @@ std::expected<void, std::string> GtkShell::run() {
   return {};
 }
 
+bool GtkShell::focus_window(std::string_view label) {
+  const OpenWindow* open = views_.find(label);
+  if (open == nullptr) return false;
+  gtk_window_present(GTK_WINDOW(open->window));
+  return true;
+}
+
+void GtkShell::request_close(std::string_view label) {
+  // Like the close button: the window gets its delete event from the loop, later.
+  if (const OpenWindow* open = views_.find(label)) gtk_window_close(GTK_WINDOW(open->window));
+}
+
+std::optional<bool> GtkShell::toggle_always_on_top(std::string_view label) {
+  OpenWindow* open = views_.find_mutable(label);
+  if (open == nullptr) return std::nullopt;
+  open->always_on_top = !open->always_on_top;
+  gtk_window_set_keep_above(GTK_WINDOW(open->window), open->always_on_top);
+  return open->always_on_top;
+}
+
 void GtkShell::close_all_windows() {
   std::vector<GtkWidget*> windows;
   for (const auto& open : views_.all()) windows.push_back(open.window);
@@ -153,16 +174,17 @@ WebKitUserContentManager* GtkShell::build_content_manager() {
   return manager;
 }
 
-std::expected<void, std::string> GtkShell::open_window(const WindowOptions& options) {
+std::expected<void, std::string> GtkShell::open_window(const WindowOptions& options,
+                                                       std::function<void()> on_loaded) {
   if (views_.find(options.label) != nullptr) {
     return std::unexpected(fmt::format("a window labelled {} is already open", options.label));
   }
   const bool automated = options_.automation_allowed && options.label == "main";
   WebKitUserContentManager* manager = build_content_manager();
   WebKitSettings* settings = webkit_settings_new();
-  webkit_settings_set_hardware_acceleration_policy(
-      settings, options_.hardware_acceleration ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
-                                               : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  if (!options_.hardware_acceleration) {
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
                                             "user-content-manager", manager, "settings", settings,
                                             "is-controlled-by-automation", automated, nullptr));
@@ -183,9 +205,12 @@ std::expected<void, std::string> GtkShell::open_window(const WindowOptions& opti
   gtk_window_set_keep_above(GTK_WINDOW(window), options.always_on_top);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
 
-  auto* binding = new WindowBinding{this, options.label, view};
-  g_object_set_data_full(G_OBJECT(window), "loomi-binding", binding,
-                         +[](gpointer data) { delete static_cast<WindowBinding*>(data); });
+  auto* binding = new WindowBinding{this, options.label, view, std::move(on_loaded)};
+  g_object_set_data_full(G_OBJECT(window), "loomi-binding", binding, +[](gpointer data) {
+    auto* bound = static_cast<WindowBinding*>(data);
+    if (bound->on_loaded) bound->on_loaded();  // closed before its page loaded: nobody waits on
+    delete bound;
+  });
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
   const auto bridge_signal = fmt::format("script-message-with-reply-received::{}", bridge_handler_name);
   g_signal_connect(content, bridge_signal.c_str(),
@@ -211,6 +236,31 @@ std::expected<void, std::string> GtkShell::open_window(const WindowOptions& opti
                      return bound->shell->on_decide_policy(bound->label, decision, type);
                    }),
                    binding);
+  g_signal_connect(view, "load-changed",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+                     auto* bound = static_cast<WindowBinding*>(data);
+                     if (event == WEBKIT_LOAD_FINISHED && bound->on_loaded) {
+                       std::exchange(bound->on_loaded, {})();
+                     }
+                   }),
+                   binding);
+  if (!options.decorated) {
+    // A window without a frame is moved by dragging its page.
+    gtk_widget_add_events(GTK_WIDGET(view), GDK_BUTTON_PRESS_MASK);
+    g_signal_connect(view, "button-press-event",
+                     G_CALLBACK(+[](GtkWidget* widget, GdkEventButton* event, gpointer) -> gboolean {
+                       if (event->type != GDK_BUTTON_PRESS || event->button != GDK_BUTTON_PRIMARY) return FALSE;
+                       gtk_window_begin_move_drag(GTK_WINDOW(gtk_widget_get_toplevel(widget)),
+                                                  static_cast<gint>(event->button),
+                                                  static_cast<gint>(event->x_root),
+                                                  static_cast<gint>(event->y_root), event->time);
+                       return TRUE;
+                     }),
+                     nullptr);
+    // The page itself is transparent; the window behind it takes the palette's background.
+    const GdkRGBA background{0.117, 0.117, 0.180, 1.0};
+    webkit_web_view_set_background_color(view, &background);
+  }
   // A page (or a WebDriver session) closing its view closes the window around it.
   g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer toplevel) {
                      gtk_widget_destroy(GTK_WIDGET(toplevel));
@@ -221,7 +271,7 @@ std::expected<void, std::string> GtkShell::open_window(const WindowOptions& opti
                    }),
                    this);
 
-  views_.add({options.label, window, view});
+  views_.add({options.label, window, view, options.always_on_top});
   if (automated) automation_view_ = view;
   const std::string uri = fmt::format("{}/{}", app_origin, options.page);
   webkit_web_view_load_uri(view, uri.c_str());
@@ -246,6 +296,8 @@ void GtkShell::on_bridge_call(WebKitWebView* view, JSCValue* message,
     return;
   }
   const Json arguments = call.contains("args") ? call["args"] : Json::object();
+  // Only the name: arguments may carry keys and tokens.
+  log()->debug("bridge call {}", call["command"].get<std::string>());
 
   // The reply and its script context stay alive until the command has answered.
   webkit_script_message_reply_ref(reply);

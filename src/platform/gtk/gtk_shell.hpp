@@ -7,6 +7,8 @@
 #include <webkit2/webkit2.h>
 
 #include <expected>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "app/router.hpp"
@@ -21,6 +23,9 @@ struct ShellOptions {
   std::string data_directory;   // local storage and other site data
   std::string cache_directory;
   bool automation_allowed = false;  // lets a WebDriver session drive the main window
+  // WebKit's composited rendering. Turning it off saves memory (see bench/startup) but leaves
+  // WebKitGTK on a rarely used path: animations repaint on the CPU and WebDriver snapshots of
+  // an animated page never complete. So it stays on unless the user asks otherwise.
   bool hardware_acceleration = true;
 };
 
@@ -31,6 +36,7 @@ struct WindowBinding {
   GtkShell* shell;
   std::string label;
   WebKitWebView* view;
+  std::function<void()> on_loaded;
 };
 
 class GtkShell {
@@ -44,7 +50,12 @@ class GtkShell {
   // Opens the start-up windows and runs the event loop until the last window closes.
   std::expected<void, std::string> run();
 
-  std::expected<void, std::string> open_window(const WindowOptions& options);
+  // `on_loaded` runs once the window's page has finished loading (or failed to).
+  std::expected<void, std::string> open_window(const WindowOptions& options,
+                                               std::function<void()> on_loaded = {});
+  bool focus_window(std::string_view label);
+  void request_close(std::string_view label);
+  std::optional<bool> toggle_always_on_top(std::string_view label);
   void close_all_windows();
 
  private:

@@ -16,6 +16,11 @@ const OpenWindow* WebViews::find(std::string_view label) const {
   return it == windows_.end() ? nullptr : &*it;
 }
 
+OpenWindow* WebViews::find_mutable(std::string_view label) {
+  const auto it = std::ranges::find(windows_, label, &OpenWindow::label);
+  return it == windows_.end() ? nullptr : &*it;
+}
+
 const OpenWindow* WebViews::find(WebKitWebView* view) const {
   const auto it = std::ranges::find(windows_, view, &OpenWindow::view);
   return it == windows_.end() ? nullptr : &*it;

@@ -16,6 +16,7 @@ struct OpenWindow {
   std::string label;
   GtkWidget* window;
   WebKitWebView* view;
+  bool always_on_top = false;  // GTK cannot read this back, so the shell keeps it
 };
 
 class WebViews {
@@ -24,6 +25,7 @@ class WebViews {
   void remove(GtkWidget* window);
   const OpenWindow* find(std::string_view label) const;
   const OpenWindow* find(WebKitWebView* view) const;
+  OpenWindow* find_mutable(std::string_view label);
   const std::vector<OpenWindow>& all() const { return windows_; }
 
  private:
