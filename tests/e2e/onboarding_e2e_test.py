@@ -1,0 +1,130 @@
+#!/usr/bin/env python3
+"""First run in the real application: consent, language, welcome with a key, Connect against the
+relay stand-in, and the key read back from a real keyring after a restart.
+
+Usage: onboarding_e2e_test.py BUILD_DIR (run inside dbus-run-session; it starts its own keyring)."""
+import contextlib
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import Application, Xvfb, free_port, process_gone, wait_until  # noqa: E402
+
+BUILD_DIR = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
+KEY = "qvx_live_onboarding42"
+
+INVOKE = """
+const [command, args, done] = arguments;
+window.__LOOMI_INTERNALS__.invoke(command, args).then(
+  (value) => done({ ok: value }), (error) => done({ rejected: error }));
+"""
+
+CLICK_BUTTON = """
+const [scope, text] = arguments;
+const button = [...document.querySelectorAll(scope + ' button')].find((b) => b.textContent.includes(text));
+if (!button || button.disabled) return false;
+button.click();
+return true;
+"""
+
+TYPE_AND_ENTER = """
+const [selector, value] = arguments;
+const input = document.querySelector(selector);
+if (!input) return false;
+Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, value);
+input.dispatchEvent(new Event('input', { bubbles: true }));
+input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+return true;
+"""
+
+
+def screen(session):
+    return session.run("const s = document.querySelector('[data-screen]'); return s && s.dataset.screen")
+
+
+def badge(session):
+    return session.run("const b = document.querySelector('[data-testid=connection-badge]');"
+                       "return b && b.textContent")
+
+
+class OnboardingInTheRealApplication(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.xvfb = Xvfb().__enter__()
+        cls.profile = tempfile.mkdtemp(prefix="loomi-onboarding-")
+        env = dict(os.environ, HOME=cls.profile, XDG_DATA_HOME=os.path.join(cls.profile, "data"))
+        # The session's own keyring, unlocked, kept in this test's profile.
+        cls.keyring = subprocess.run(
+            ["gnome-keyring-daemon", "--unlock", "--components=secrets"], input="e2e-password",
+            capture_output=True, text=True, env=env, timeout=20)
+        cls.port = free_port()
+        cls.standin = subprocess.Popen(
+            [os.path.join(BUILD_DIR, "quorvex-relay-standin"), "--port", str(cls.port), "--no-ollama"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        with contextlib.suppress(ProcessLookupError):
+            os.killpg(cls.standin.pid, signal.SIGTERM)
+        cls.standin.wait(10)
+        for entry in os.listdir("/proc"):  # the keyring daemon outlives the bus; stop ours only
+            with contextlib.suppress(OSError):
+                with open(f"/proc/{entry}/environ", "rb") as environ:
+                    mine = f"HOME={cls.profile}".encode() in environ.read().split(b"\0")
+                with open(f"/proc/{entry}/comm") as comm:
+                    if mine and comm.read().startswith("gnome-keyring"):
+                        os.kill(int(entry), signal.SIGTERM)
+        cls.xvfb.__exit__(None, None, None)
+        shutil.rmtree(cls.profile, ignore_errors=True)
+
+    def start(self):
+        relay = f"http://127.0.0.1:{self.port}/production"
+        return Application(os.path.join(BUILD_DIR, "quorvex-loomi"), self.xvfb.display, self.profile,
+                           extra_env={"QUORVEX_RELAY_URL": relay})
+
+    def test_first_run_then_restart(self):
+        self.assertEqual(self.keyring.returncode, 0, self.keyring.stderr)
+        with self.start() as app:
+            session = app.session
+            wait_until(lambda: screen(session) == "privacy", 20, "the consent screen")
+            self.assertTrue(session.run(CLICK_BUTTON, "[data-screen=privacy]", "I Understand"))
+            wait_until(lambda: screen(session) == "language", 10, "the language screen")
+            self.assertTrue(session.run(CLICK_BUTTON, "[data-screen=language]", "English"))
+            wait_until(lambda: session.run(CLICK_BUTTON, "[data-screen=language]", "Continue"), 10,
+                       "the Continue button")
+            wait_until(lambda: screen(session) == "welcome", 10, "the welcome screen")
+            self.assertTrue(session.run(TYPE_AND_ENTER, "[data-screen=welcome] input", f"  {KEY}  "))
+            self.assertTrue(session.run(CLICK_BUTTON, "[data-screen=welcome]", "Start Chatting"))
+            wait_until(lambda: screen(session) == "main", 10, "the main view")
+            self.assertEqual(badge(session), "Quorvex API", "a key saved on the welcome screen is not checked")
+
+            # Connect checks the key with the relay stand-in.
+            if not session.run(CLICK_BUTTON, "body", "Connect"):
+                self.assertTrue(session.run(CLICK_BUTTON, "body", "Settings"))
+                wait_until(lambda: session.run(CLICK_BUTTON, "body", "Connect"), 10, "the Connect button")
+            wait_until(lambda: session.run(
+                "return document.body.textContent.includes('Connected to Quorvex API')"), 15, "the check")
+            self.assertEqual(badge(session), "Quorvex API")
+            self.assertEqual(session.run_async(INVOKE, "secret_read", {"name": "quorvex_api_key"}), {"ok": KEY},
+                             "the key is kept trimmed in the keyring")
+            self.assertIsNone(session.run("return localStorage.getItem('quorvex_api_key')"))
+            os.makedirs(os.path.join(BUILD_DIR, "screenshots"), exist_ok=True)
+            session.screenshot(os.path.join(BUILD_DIR, "screenshots", "onboarding-connected.png"))
+            os.kill(app.pid(), signal.SIGTERM)
+            app.wait_for_exit()
+
+        with self.start() as app:
+            session = app.session
+            wait_until(lambda: screen(session) == "welcome", 20, "the welcome screen after a restart")
+            self.assertTrue(session.run(CLICK_BUTTON, "[data-screen=welcome]", "Start Chatting"))
+            wait_until(lambda: screen(session) == "main", 10, "the main view")
+            wait_until(lambda: badge(session) == "Quorvex API", 10, "the key read back from the keyring")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
