@@ -2,7 +2,8 @@
 """First run in the real application: consent, language, welcome with a key, Connect against the
 relay stand-in, and the key read back from a real keyring after a restart.
 
-Usage: onboarding_e2e_test.py BUILD_DIR (run inside dbus-run-session; it starts its own keyring)."""
+Usage: onboarding_e2e_test.py BUILD_DIR, inside a private D-Bus session with an unlocked keyring
+(tests/credentials/with_keyring.sh unlocked ...)."""
 import contextlib
 import os
 import shutil
@@ -13,7 +14,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Application, Xvfb, free_port, process_gone, wait_until  # noqa: E402
+from harness import Application, Xvfb, free_port, wait_until  # noqa: E402
 
 BUILD_DIR = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
 KEY = "qvx_live_onboarding42"
@@ -57,11 +58,6 @@ class OnboardingInTheRealApplication(unittest.TestCase):
     def setUpClass(cls):
         cls.xvfb = Xvfb().__enter__()
         cls.profile = tempfile.mkdtemp(prefix="loomi-onboarding-")
-        env = dict(os.environ, HOME=cls.profile, XDG_DATA_HOME=os.path.join(cls.profile, "data"))
-        # The session's own keyring, unlocked, kept in this test's profile.
-        cls.keyring = subprocess.run(
-            ["gnome-keyring-daemon", "--unlock", "--components=secrets"], input="e2e-password",
-            capture_output=True, text=True, env=env, timeout=20)
         cls.port = free_port()
         cls.standin = subprocess.Popen(
             [os.path.join(BUILD_DIR, "quorvex-relay-standin"), "--port", str(cls.port), "--no-ollama"],
@@ -72,13 +68,6 @@ class OnboardingInTheRealApplication(unittest.TestCase):
         with contextlib.suppress(ProcessLookupError):
             os.killpg(cls.standin.pid, signal.SIGTERM)
         cls.standin.wait(10)
-        for entry in os.listdir("/proc"):  # the keyring daemon outlives the bus; stop ours only
-            with contextlib.suppress(OSError):
-                with open(f"/proc/{entry}/environ", "rb") as environ:
-                    mine = f"HOME={cls.profile}".encode() in environ.read().split(b"\0")
-                with open(f"/proc/{entry}/comm") as comm:
-                    if mine and comm.read().startswith("gnome-keyring"):
-                        os.kill(int(entry), signal.SIGTERM)
         cls.xvfb.__exit__(None, None, None)
         shutil.rmtree(cls.profile, ignore_errors=True)
 
@@ -88,7 +77,6 @@ class OnboardingInTheRealApplication(unittest.TestCase):
                            extra_env={"QUORVEX_RELAY_URL": relay})
 
     def test_first_run_then_restart(self):
-        self.assertEqual(self.keyring.returncode, 0, self.keyring.stderr)
         with self.start() as app:
             session = app.session
             wait_until(lambda: screen(session) == "privacy", 20, "the consent screen")
