@@ -42,9 +42,16 @@ export default {
           from: { opacity: '0', transform: 'translateY(10px)' },
           to: { opacity: '1', transform: 'translateY(0)' },
         },
+        // The bar of the streaming indicator, travelling from its own width left of the track
+        // to three and a half of its widths to the right.
+        'slide-bar': {
+          from: { transform: 'translateX(-100%)' },
+          to: { transform: 'translateX(350%)' },
+        },
       },
       animation: {
         'rise-in': 'rise-in 0.3s ease-out both',
+        'slide-bar': 'slide-bar 1.5s ease-in-out infinite',
       },
     },
   },

@@ -3,112 +3,20 @@
 // language search. Screenshots of every screen land in BUILD_DIR/screenshots/page/.
 //
 // Usage: node tests/page/page_browser_test.mjs [BUILD_DIR]   (or LOOMI_BUILD_DIR; default build/)
-// The page is read from BUILD_DIR/frontend/dist, where the build puts it.
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
-import { readFile, stat } from 'node:fs/promises';
-import { createServer } from 'node:http';
-import { createRequire } from 'node:module';
-import { tmpdir } from 'node:os';
-import { dirname, extname, join, resolve, sep } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { fileURLToPath } from 'node:url';
+import { servePage, shoot } from './browser_support.mjs';
 
-const repo = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
-// The browser driver is a dev dependency of the front end: one `npm ci` installs everything.
-const { chromium } = createRequire(join(repo, 'frontend', 'package.json'))('playwright-core');
-
-const buildDir = resolve(process.argv[2] ?? process.env.LOOMI_BUILD_DIR ?? join(repo, 'build'));
-const distDir = join(buildDir, 'frontend', 'dist');
-const shotsDir = join(buildDir, 'screenshots', 'page');
-const CHROMIUM = process.env.LOOMI_CHROMIUM ?? '/usr/bin/chromium';
-const VIEWPORT = { width: 1280, height: 800 };
-
-const TYPES = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8',
-  '.css': 'text/css; charset=utf-8',
-  '.png': 'image/png',
-  '.woff2': 'font/woff2',
-  '.svg': 'image/svg+xml',
-};
-
-/** Serves the built files on the loopback interface; anything else is a 404. */
-function startServer(root) {
-  const server = createServer(async (request, response) => {
-    const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
-    const file = resolve(root, `.${path === '/' ? '/index.html' : path}`);
-    try {
-      if (!file.startsWith(root + sep) || !(await stat(file)).isFile()) throw new Error('not ours');
-      response.writeHead(200, { 'content-type': TYPES[extname(file)] ?? 'application/octet-stream' });
-      response.end(await readFile(file));
-    } catch {
-      response.writeHead(404).end();
-    }
-  });
-  return new Promise((ready) => server.listen(0, '127.0.0.1', () => ready(server)));
-}
-
-let server;
-let origin;
-const profiles = [];
+let served;
+let freshProfile;
+let startBrowser;
 
 before(async () => {
-  await stat(join(distDir, 'index.html')).catch(() => {
-    throw new Error(`no built page in ${distDir}: build the project first`);
-  });
-  mkdirSync(shotsDir, { recursive: true });
-  server = await startServer(distDir);
-  origin = `http://127.0.0.1:${server.address().port}`;
+  served = await servePage();
+  ({ freshProfile, startBrowser } = served);
 });
 
-after(() => {
-  server?.close();
-  for (const profile of profiles) rmSync(profile, { recursive: true, force: true });
-});
-
-function freshProfile() {
-  const profile = mkdtempSync(join(tmpdir(), 'loomi-page-'));
-  profiles.push(profile);
-  return profile;
-}
-
-/** One start of the browser on a profile; the same profile again is a restart with the same storage. */
-async function startBrowser(profile) {
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: CHROMIUM,
-    headless: true,
-    viewport: VIEWPORT,
-    args: [
-      '--headless',
-      '--no-sandbox',
-      '--disable-gpu',
-      '--disable-quic',
-      '--no-first-run',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-    ],
-  });
-  // Only our loopback server may be reached, whatever the page links to.
-  await context.route(
-    (url) => !url.href.startsWith(origin),
-    (route) => route.abort(),
-  );
-  const page = context.pages()[0] ?? (await context.newPage());
-  const problems = [];
-  page.on('pageerror', (error) => problems.push(error.message));
-  await page.goto(`${origin}/`);
-  return { context, page, problems };
-}
-
-async function shoot(page, name, { keepFocus = false } = {}) {
-  // A picture of the screen as the user sees it at rest: no pointer hovering over a button.
-  await page.mouse.move(0, VIEWPORT.height - 1);
-  if (!keepFocus) await page.evaluate(() => document.activeElement?.blur?.());
-  await page.evaluate(() => document.fonts.ready);
-  await page.screenshot({ path: join(shotsDir, `${name}.png`), animations: 'disabled' });
-}
+after(() => served?.close());
 
 const heading = (page, name) => page.getByRole('heading', { name, exact: true });
 

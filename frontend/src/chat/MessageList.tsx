@@ -1,32 +1,157 @@
-// The open conversation, top to bottom, as plain text with its line breaks kept.
+// The open conversation, top to bottom, in a column that scrolls. Short conversations are drawn
+// whole; long ones only around what is on screen, with spacers keeping the scroll range.
+import { useCallback, useEffect, useLayoutEffect, useMemo, useReducer, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { CompanionInfo } from '../commands';
 import type { ConversationMessage } from '../shell/mainViewState';
 import { EmptyChat } from './EmptyChat';
+import { MessageItem, type Feedback } from './MessageItem';
+import { estimateHeight, visibleRange, WINDOW_FROM } from './windowing';
 
-const ROLE_STYLE: Record<ConversationMessage['role'], string> = {
-  user: 'ms-auto border-primary/30 bg-primary/15',
-  assistant: 'me-auto border-border bg-card',
-  system: 'mx-auto border-secondary/30 bg-secondary/10 text-sm',
-};
+const GAP = 16;
 
-export function MessageList({ messages, companion }: { messages: ConversationMessage[]; companion: CompanionInfo | null }) {
+interface Props {
+  messages: ConversationMessage[];
+  companion: CompanionInfo | null;
+  loading: boolean;
+  onFeedback: (feedback: Feedback, index: number) => void;
+}
+
+export function MessageList({ messages, companion, loading, onFeedback }: Props) {
   const { t } = useTranslation();
-  if (messages.length === 0) return <EmptyChat companion={companion} />;
-  const roleName = { user: t('message.you'), assistant: t('message.ai'), system: t('message.system') };
+  const scroller = useRef<HTMLDivElement>(null);
+  const windowed = messages.length > WINDOW_FROM;
+  const view = useScrollView(scroller, windowed);
+  const heights = useMeasuredHeights(windowed);
+
+  const range = useMemo(() => {
+    if (!windowed) return { first: 0, end: messages.length, before: 0, after: 0 };
+    const sizes = messages.map((message) => heights.known.get(message) ?? estimateHeight(message.content));
+    return visibleRange(sizes, GAP, view.top, view.height);
+    // heights.version changes whenever a measurement lands.
+  }, [windowed, messages, heights.known, heights.version, view.top, view.height]);
+
+  const last = messages[messages.length - 1];
+  const thinking = loading && (!last || last.role !== 'assistant');
 
   return (
-    <ol className="mx-auto flex w-full max-w-3xl flex-col gap-3 px-4 py-5">
-      {messages.map((message, index) => (
-        <li
-          key={index}
-          data-role={message.role}
-          className={`max-w-[85%] rounded-xl border px-4 py-2.5 ${ROLE_STYLE[message.role]}`}
-        >
-          <p className="text-[11px] font-bold uppercase tracking-wide text-muted-foreground">{roleName[message.role]}</p>
-          <p className="whitespace-pre-wrap break-words text-foreground">{message.content}</p>
-        </li>
-      ))}
-    </ol>
+    <div ref={scroller} data-testid="message-list" className="min-h-0 flex-1 overflow-y-auto">
+      {messages.length === 0 ? (
+        <EmptyChat companion={companion} />
+      ) : (
+        <div className="mx-auto flex w-full max-w-4xl flex-col px-4 py-5" style={{ gap: GAP }}>
+          {range.before > 0 && <div aria-hidden="true" style={{ height: range.before - GAP }} />}
+          {messages.slice(range.first, range.end).map((message, offset) => {
+            const index = range.first + offset;
+            return (
+              <Measured key={index} message={message} observe={windowed ? heights.observe : undefined}>
+                <MessageItem message={message} index={index} onFeedback={onFeedback} />
+              </Measured>
+            );
+          })}
+          {range.after > 0 && <div aria-hidden="true" style={{ height: range.after - GAP }} />}
+        </div>
+      )}
+      {thinking && (
+        <p className="mx-auto w-full max-w-4xl animate-pulse px-5 pb-4 text-sm italic text-muted-foreground">{t('main.thinking')}</p>
+      )}
+    </div>
   );
+}
+
+/** The scroll position and height of the list, refreshed at most once a frame. */
+function useScrollView(scroller: React.RefObject<HTMLDivElement>, active: boolean) {
+  const [view, setView] = useState({ top: 0, height: typeof window === 'undefined' ? 800 : window.innerHeight });
+  useLayoutEffect(() => {
+    const element = scroller.current;
+    if (!active || !element) return;
+    let frame = 0;
+    const read = () => {
+      frame = 0;
+      const height = element.clientHeight || window.innerHeight;
+      setView((current) => (current.top === element.scrollTop && current.height === height ? current : { top: element.scrollTop, height }));
+    };
+    const schedule = () => {
+      if (frame === 0) frame = requestAnimationFrame(read);
+    };
+    read();
+    element.addEventListener('scroll', schedule, { passive: true });
+    window.addEventListener('resize', schedule);
+    return () => {
+      cancelAnimationFrame(frame);
+      element.removeEventListener('scroll', schedule);
+      window.removeEventListener('resize', schedule);
+    };
+  }, [scroller, active]);
+  return view;
+}
+
+/**
+ * Heights of drawn messages, by message object: a message that changes is a new object and is
+ * measured again, and forgotten messages take their entries with them.
+ */
+function useMeasuredHeights(active: boolean) {
+  const known = useRef(new WeakMap<ConversationMessage, number>()).current;
+  const [version, bump] = useReducer((count: number) => count + 1, 0);
+  const observer = useRef<ResizeObserver | null>(null);
+  const owners = useRef(new WeakMap<Element, ConversationMessage>()).current;
+  const frame = useRef(0);
+
+  const measured = useCallback(
+    (entries: ResizeObserverEntry[]) => {
+      let changed = false;
+      for (const entry of entries) {
+        const message = owners.get(entry.target);
+        const height = (entry.target as HTMLElement).offsetHeight;
+        if (message && height > 0 && known.get(message) !== height) {
+          known.set(message, height);
+          changed = true;
+        }
+      }
+      if (changed && frame.current === 0) {
+        frame.current = requestAnimationFrame(() => {
+          frame.current = 0;
+          bump();
+        });
+      }
+    },
+    [known, owners],
+  );
+
+  useEffect(() => {
+    if (active) return;
+    observer.current?.disconnect();
+    observer.current = null;
+  }, [active]);
+  useEffect(
+    () => () => {
+      observer.current?.disconnect();
+      cancelAnimationFrame(frame.current);
+    },
+    [],
+  );
+
+  /** Starts measuring `element` as `message`; answers how to stop. */
+  const observe = useCallback(
+    (element: HTMLElement, message: ConversationMessage) => {
+      owners.set(element, message);
+      if (!observer.current && typeof ResizeObserver !== 'undefined') observer.current = new ResizeObserver(measured);
+      const current = observer.current;
+      current?.observe(element);
+      return () => current?.unobserve(element);
+    },
+    [owners, measured],
+  );
+  return { known, version, observe };
+}
+
+type Observe = (element: HTMLElement, message: ConversationMessage) => () => void;
+
+function Measured({ message, observe, children }: { message: ConversationMessage; observe?: Observe; children: React.ReactNode }) {
+  const element = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    if (!observe || !element.current) return;
+    return observe(element.current, message);
+  }, [observe, message]);
+  return <div ref={element}>{children}</div>;
 }

@@ -1,8 +1,18 @@
 // The root of the interface: owns the main-view state, runs the start-up and picks the screen.
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { I18nextProvider, useTranslation } from 'react-i18next';
+import { hasUserMessage } from '../chat/chatFlow';
+import { Composer } from '../chat/Composer';
+import { declineEveryPrompt, type JiraHook } from '../chat/jiraHook';
 import { MessageList } from '../chat/MessageList';
-import { getAppVersion, getCompanionInfo, onStreamChunk, validateKey, type StreamChunk } from '../commands';
+import { SatisfactionSurvey } from '../chat/SatisfactionSurvey';
+import { StreamingIndicator } from '../chat/StreamingIndicator';
+import { markSurveyShown, readSurveyShown, surveyDue } from '../chat/survey';
+import { useChatController } from '../chat/useChatController';
+import { getAppVersion, getCompanionInfo, onStreamChunk, validateKey } from '../commands';
+import { appendDebugEntry } from '../debugLog';
+import { HistorySidebar } from '../history/HistorySidebar';
+import { reopenThread, saveConversation, storeThreads, type ChatThread } from '../history/threads';
 import { errorText, isNative } from '../bridge';
 import { applyLanguage, i18n } from '../i18n/setup';
 import { LanguageSelection } from '../onboarding/LanguageSelection';
@@ -30,17 +40,18 @@ function failureText(reason: unknown): string {
 
 type Change = Partial<MainViewState> | ((state: MainViewState) => Partial<MainViewState>);
 
-export function App() {
+/** `jiraHook` is offered every prompt before it is sent; tests give their own. */
+export function App({ jiraHook = declineEveryPrompt }: { jiraHook?: JiraHook } = {}) {
   return (
     <ErrorScreen>
       <I18nextProvider i18n={i18n}>
-        <Root />
+        <Root jiraHook={jiraHook} />
       </I18nextProvider>
     </ErrorScreen>
   );
 }
 
-function Root() {
+function Root({ jiraHook }: { jiraHook: JiraHook }) {
   const { t } = useTranslation();
   const [state, setState] = useState(() => {
     const initial = initialMainViewState();
@@ -60,10 +71,38 @@ function Root() {
     [update],
   );
 
-  const handleStreamChunk = useCallback((chunk: StreamChunk) => {
-    // The chat view applies streamed replies; until a query can be sent there is nothing to apply.
-    void chunk;
-  }, []);
+  const latest = useRef(state);
+  latest.current = state;
+  const chat = useChatController({ state: latest, update, t, jiraHook });
+  const handleStreamChunk = chat.handleChunk;
+
+  // The survey asks at most once per page load, and not within a week of the last answer.
+  const [surveyClosed, setSurveyClosed] = useState(false);
+  const closeSurvey = (score?: number) => {
+    if (score !== undefined) {
+      update((current) => ({ debugLog: appendDebugEntry(current.debugLog, { type: 'info', message: `NPS score: ${score}` }) }));
+    }
+    markSurveyShown();
+    setSurveyClosed(true);
+  };
+
+  // History changes are written whole, straight away; a failed write leaves the list in memory.
+  const newChat = () => {
+    const { messages, threads } = latest.current;
+    if (messages.length === 0) {
+      update({ input: '' });
+      return;
+    }
+    const saved = saveConversation(threads, messages);
+    storeThreads(saved);
+    update({ threads: saved, messages: [], input: '' });
+  };
+
+  const openThread = (thread: ChatThread) => {
+    const next = reopenThread(latest.current.threads, latest.current.messages, thread);
+    storeThreads(next.threads);
+    update({ threads: next.threads, messages: next.messages, historyOpen: false });
+  };
 
   // Start-up, renewed when the language changes: the core's events, the companion, the version.
   useEffect(() => {
@@ -179,7 +218,7 @@ function Root() {
         historyOpen={state.historyOpen}
         shareOpen={state.shareOpen}
         onLanguage={chooseLanguage}
-        onNewChat={() => update({ messages: [], input: '' })}
+        onNewChat={newChat}
         onHistory={() => update((current) => ({ historyOpen: !current.historyOpen }))}
         onShare={() => update((current) => ({ shareOpen: !current.shareOpen }))}
         onHome={() => update({ showWelcome: true, messages: [] })}
@@ -191,9 +230,27 @@ function Root() {
           panels={[<UsagePanel key="usage" remainingCredits={state.remainingCredits} language={state.language} />]}
         />
       )}
-      <main className="min-h-0 flex-1 overflow-y-auto">
-        <MessageList messages={state.messages} companion={state.companion} />
+      <main className="flex min-h-0 flex-1 flex-col">
+        <MessageList messages={state.messages} companion={state.companion} loading={state.loading} onFeedback={chat.feedback} />
+        <StreamingIndicator phase={state.requestPhase} startTime={state.requestStartTime} />
+        <Composer
+          id={COMPOSER_ID}
+          value={state.input}
+          connected={isConnected(state)}
+          loading={state.loading}
+          canRetry={hasUserMessage(state.messages)}
+          onChange={(input) => update({ input })}
+          onSend={(text) => void chat.send(text)}
+          onStop={chat.stop}
+          onRetry={chat.retry}
+        />
       </main>
+      {state.historyOpen && (
+        <HistorySidebar threads={state.threads} onOpen={openThread} onClose={() => update({ historyOpen: false })} />
+      )}
+      {surveyDue(state.messages.length, readSurveyShown(), Date.now(), surveyClosed) && (
+        <SatisfactionSurvey onSubmit={(score) => closeSurvey(score)} onDismiss={() => closeSurvey()} />
+      )}
     </div>
   );
 }

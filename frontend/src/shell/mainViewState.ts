@@ -2,7 +2,10 @@
 import { DEFAULT_LOCAL_LLM_BASE_URL, type CompanionInfo } from '../commands';
 import type { DebugEntry } from '../debugLog';
 import { normaliseLanguage } from '../i18n/languages';
-import { readJsonList, readSetting, STORAGE_KEYS } from '../storage';
+import { readThreads, type ChatThread } from '../history/threads';
+import { readSetting, STORAGE_KEYS } from '../storage';
+
+export type { ChatThread };
 
 export type KeyStatus = 'idle' | 'validating' | 'valid' | 'invalid';
 export type RequestPhase = 'idle' | 'thinking' | 'generating' | 'done' | 'error';
@@ -16,11 +19,6 @@ export interface ConversationMessage {
   streaming?: boolean;
 }
 
-/** A saved conversation; its full shape belongs to the history panel. */
-export interface ChatThread {
-  id: string;
-  [field: string]: unknown;
-}
 
 export interface MainViewState {
   privacyPending: boolean;
@@ -84,7 +82,7 @@ export function initialMainViewState(): MainViewState {
     historyOpen: false,
     shareOpen: false,
     debugOpen: false,
-    threads: readJsonList<ChatThread>(STORAGE_KEYS.chatThreads),
+    threads: readThreads(),
     debugLog: [],
     useLocalLlm: readSetting(STORAGE_KEYS.useLocalLlm) === '1',
     localLlmBaseUrl: readSetting(STORAGE_KEYS.localLlmBaseUrl) ?? DEFAULT_LOCAL_LLM_BASE_URL,

@@ -9,6 +9,10 @@ export interface FakeCoreOptions {
   companion?: object | null;
   /** The key check: return to accept, throw a string to reject. */
   validate?: (apiKey: string) => void | Promise<void>;
+  /** The relay query: answer to resolve, throw a string to reject. Streams nothing by itself. */
+  query?: (params: Record<string, unknown>) => unknown | Promise<unknown>;
+  /** The cancel command; absent, it fails as a core without it does. */
+  cancel?: (queryId: string) => void;
 }
 
 export function installFakeCore(options: FakeCoreOptions = {}) {
@@ -33,6 +37,13 @@ export function installFakeCore(options: FakeCoreOptions = {}) {
       case 'quorvex_validate_key':
         await options.validate?.(values.apiKey as string);
         return 'valid';
+      case 'quorvex_query':
+        if (!options.query) throw `command ${command} not found`;
+        return options.query(values.params as Record<string, unknown>);
+      case 'cancel_query':
+        if (!options.cancel) throw `command ${command} not found`;
+        options.cancel(values.queryId as string);
+        return null;
       default:
         throw `command ${command} not found`;
     }
@@ -42,7 +53,9 @@ export function installFakeCore(options: FakeCoreOptions = {}) {
     return () => listeners.delete(event);
   });
   window.__LOOMI_INTERNALS__ = { invoke, listen, unlisten: vi.fn() };
-  return { invoke, listen, secrets, listeners };
+  /** Delivers an event to the page as the core would. */
+  const emit = (event: string, payload: unknown) => listeners.get(event)?.(payload);
+  return { invoke, listen, secrets, listeners, emit };
 }
 
 export function commandsCalled(invoke: ReturnType<typeof installFakeCore>['invoke'], command: string) {

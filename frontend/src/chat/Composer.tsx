@@ -1,0 +1,71 @@
+// The foot of the chat: the prompt field, Send or Stop, and Retry Last Prompt.
+import { useLayoutEffect, useRef } from 'react';
+import { useTranslation } from 'react-i18next';
+import { isBlank } from './chatFlow';
+
+/** Six rows of 20 px plus the field's padding. */
+export const COMPOSER_MAX_HEIGHT = 20 * 6 + 16;
+
+interface Props {
+  id: string;
+  value: string;
+  connected: boolean;
+  loading: boolean;
+  canRetry: boolean;
+  onChange: (value: string) => void;
+  onSend: (text: string) => void;
+  onStop: () => void;
+  onRetry: () => void;
+}
+
+export function Composer({ id, value, connected, loading, canRetry, onChange, onSend, onStop, onRetry }: Props) {
+  const { t } = useTranslation();
+  const field = useRef<HTMLTextAreaElement>(null);
+  const disabled = !connected || loading;
+
+  useLayoutEffect(() => {
+    const element = field.current;
+    if (!element) return;
+    element.style.height = 'auto';
+    element.style.height = `${Math.min(element.scrollHeight, COMPOSER_MAX_HEIGHT)}px`;
+  }, [value]);
+
+  return (
+    <div className="shrink-0 border-t border-border bg-card/60 px-4 py-3 backdrop-blur">
+      <div className="mx-auto flex w-full max-w-4xl items-end gap-2">
+        <textarea
+          id={id}
+          ref={field}
+          rows={1}
+          value={value}
+          disabled={disabled}
+          placeholder={connected ? t('input.placeholderConnected') : t('input.placeholderDisconnected')}
+          onChange={(event) => onChange(event.target.value)}
+          onKeyDown={(event) => {
+            if (event.key !== 'Enter' || event.shiftKey || event.nativeEvent.isComposing) return;
+            event.preventDefault();
+            if (!isBlank(value)) onSend(value);
+          }}
+          className="field min-h-[42px] flex-1 resize-none overflow-y-auto rounded-xl py-2.5 leading-5 disabled:cursor-not-allowed disabled:opacity-60"
+        />
+        {loading ? (
+          <button type="button" onClick={onStop} className="composer-button bg-destructive text-destructive-foreground">
+            {t('input.stop')}
+          </button>
+        ) : (
+          <button
+            type="button"
+            disabled={disabled || isBlank(value)}
+            onClick={() => onSend(value)}
+            className="composer-button bg-primary text-primary-foreground"
+          >
+            {t('input.send')}
+          </button>
+        )}
+        <button type="button" disabled={loading || !canRetry} onClick={onRetry} className="composer-button bg-muted text-foreground">
+          {t('main.retryLast')}
+        </button>
+      </div>
+    </div>
+  );
+}

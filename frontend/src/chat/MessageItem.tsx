@@ -1,0 +1,79 @@
+// One message of the open conversation: who wrote it, then its bubble.
+import { lazy, memo, Suspense } from 'react';
+import { useTranslation } from 'react-i18next';
+import { ReasoningBlock } from '../render/ReasoningBlock';
+import { splitReasoning } from '../render/reasoning';
+import type { ConversationMessage } from '../shell/mainViewState';
+
+// The markdown renderer arrives after the first paint, with the first reply that needs it.
+const AssistantContent = lazy(() => import('../render/AssistantContent'));
+
+export type Feedback = 'up' | 'down';
+
+const LABEL_KEY = { user: 'message.you', assistant: 'message.ai', system: 'message.system' } as const;
+
+function StreamingCursor() {
+  return (
+    <span aria-hidden="true" data-testid="streaming-cursor" className="ms-0.5 inline-block animate-pulse text-secondary">
+      ▊
+    </span>
+  );
+}
+
+interface Props {
+  message: ConversationMessage;
+  index: number;
+  onFeedback: (feedback: Feedback, index: number) => void;
+}
+
+export const MessageItem = memo(function MessageItem({ message, index, onFeedback }: Props) {
+  const { t } = useTranslation();
+  const streaming = message.streaming === true;
+  const isUser = message.role === 'user';
+
+  return (
+    <article data-role={message.role} data-index={index} className={`flex flex-col ${isUser ? 'items-end' : 'items-start'}`}>
+      <p className="mb-1 px-1 text-[11px] font-bold uppercase tracking-wide text-secondary">{t(LABEL_KEY[message.role])}</p>
+      {message.role === 'assistant' ? (
+        <AssistantMessage message={message} streaming={streaming} index={index} onFeedback={onFeedback} />
+      ) : (
+        <div
+          className={
+            isUser
+              ? 'max-w-[85%] whitespace-pre-wrap break-words rounded-2xl rounded-tr-md bg-primary/80 px-4 py-2.5 text-primary-foreground shadow-sm'
+              : 'max-w-[85%] whitespace-pre-wrap break-words rounded-xl border border-violet-400/20 bg-violet-950/60 px-4 py-2 text-sm text-violet-200'
+          }
+        >
+          {message.content}
+        </div>
+      )}
+    </article>
+  );
+});
+
+function AssistantMessage({ message, streaming, index, onFeedback }: Props & { streaming: boolean }) {
+  const { reasoning, body } = splitReasoning(message.content);
+  return (
+    <div className="w-full max-w-[92%]">
+      {reasoning !== null && <ReasoningBlock reasoning={reasoning} />}
+      <div className="assistant-bubble rounded-2xl rounded-tl-md border border-border/60 bg-card px-4 py-3 leading-relaxed text-foreground shadow-sm">
+        <div className="prose prose-sm prose-invert max-w-none">
+          <Suspense fallback={<p className="whitespace-pre-wrap">{body}</p>}>
+            <AssistantContent body={body} streaming={streaming} />
+          </Suspense>
+        </div>
+        {streaming && <StreamingCursor />}
+      </div>
+      {!streaming && (
+        <div className="mt-1 flex gap-1 px-1">
+          <button type="button" title="Helpful" className="feedback-button" onClick={() => onFeedback('up', index)}>
+            👍
+          </button>
+          <button type="button" title="Not helpful" className="feedback-button" onClick={() => onFeedback('down', index)}>
+            👎
+          </button>
+        </div>
+      )}
+    </div>
+  );
+}

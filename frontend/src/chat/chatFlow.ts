@@ -1,0 +1,93 @@
+// The rules of the open conversation as plain functions over the message list: what a prompt
+// sends along, how streamed pieces build the reply, what Stop leaves behind.
+import type { ConversationEntry, StreamChunk } from '../commands';
+import type { ConversationMessage, RequestPhase } from '../shell/mainViewState';
+
+export const DONE_TO_IDLE_MS = 1500;
+export const ERROR_TO_IDLE_MS = 3000;
+
+export const isBlank = (text: string) => text.trim() === '';
+
+/** What the model is given as the conversation so far: prompts and replies, never status lines. */
+export function conversationFor(messages: readonly ConversationMessage[]): ConversationEntry[] {
+  return messages
+    .filter((message) => message.role === 'user' || message.role === 'assistant')
+    .map((message) => ({ role: message.role as ConversationEntry['role'], content: message.content }));
+}
+
+/** The debug-log line for an outgoing prompt; the dots are written whatever its length. */
+export function sendingLogMessage(prompt: string): string {
+  return `Sending prompt: "${Array.from(prompt).slice(0, 80).join('')}..."`;
+}
+
+export function lastUserMessage(messages: readonly ConversationMessage[]): ConversationMessage | undefined {
+  for (let index = messages.length - 1; index >= 0; index -= 1) {
+    if (messages[index].role === 'user') return messages[index];
+  }
+  return undefined;
+}
+
+export const hasUserMessage = (messages: readonly ConversationMessage[]) => lastUserMessage(messages) !== undefined;
+
+/**
+ * The list with every message of `queryId` no longer streaming (every streaming message when the
+ * query is not known yet); unchanged messages keep their identity.
+ */
+export function endStreaming(messages: readonly ConversationMessage[], queryId: string | null): ConversationMessage[] {
+  return messages.map((message) =>
+    message.streaming && (queryId === null || message.queryId === queryId) ? { ...message, streaming: false } : message,
+  );
+}
+
+/** The part of the view a stream chunk may change. */
+export interface StreamView {
+  messages: ConversationMessage[];
+  requestPhase: RequestPhase;
+  loading: boolean;
+}
+
+/** What a chunk asks of the world beyond the view: a phase reset later, the current query forgotten. */
+export type ChunkEffect = 'none' | 'finished' | 'failed';
+
+export function chunkEffect(chunk: StreamChunk): ChunkEffect {
+  if (chunk.event_type === 'stream_complete') return 'finished';
+  if (chunk.event_type === 'error' && typeof chunk.error === 'string' && chunk.error !== '') return 'failed';
+  return 'none';
+}
+
+/**
+ * Applies one chunk to the view. `errorMessage` turns a chunk's error text into the system
+ * message the list shows. Kinds that change nothing answer the same object.
+ */
+export function applyChunk<View extends StreamView>(view: View, chunk: StreamChunk, errorMessage: (error: string) => string): View {
+  const queryId = chunk.query_id;
+  switch (chunk.event_type) {
+    case 'text_delta': {
+      if (typeof chunk.text !== 'string' || chunk.text === '') return view;
+      const messages = view.messages;
+      const last = messages[messages.length - 1];
+      const next =
+        last && last.role === 'assistant' && last.streaming && last.queryId === queryId
+          ? [...messages.slice(0, -1), { ...last, content: last.content + chunk.text }]
+          : [...messages, { role: 'assistant' as const, content: chunk.text, queryId, streaming: true }];
+      return { ...view, messages: next, requestPhase: 'generating' };
+    }
+    case 'stream_complete':
+      return { ...view, messages: endStreaming(view.messages, queryId ?? ''), requestPhase: 'done', loading: false };
+    case 'error':
+      if (typeof chunk.error !== 'string' || chunk.error === '') return view;
+      return {
+        ...view,
+        messages: [...view.messages, { role: 'system', content: errorMessage(chunk.error) }],
+        requestPhase: 'error',
+        loading: false,
+      };
+    default:
+      return view;
+  }
+}
+
+/** Several chunks in arrival order, as one change. */
+export function applyChunks<View extends StreamView>(view: View, chunks: readonly StreamChunk[], errorMessage: (error: string) => string): View {
+  return chunks.reduce((current, chunk) => applyChunk(current, chunk, errorMessage), view);
+}

@@ -1,0 +1,185 @@
+// The chat's actions over the main-view state: Send, Stop, Retry, feedback, and the streamed
+// reply. Stream pieces are gathered and applied once per animation frame, so a fast stream costs
+// one redraw per frame, not one per piece.
+import { useCallback, useEffect, useRef } from 'react';
+import type { TFunction } from 'i18next';
+import { cancelQuery, sendQuery, type StreamChunk } from '../commands';
+import { errorText } from '../bridge';
+import { appendDebugEntry, type DebugEntryType } from '../debugLog';
+import type { MainViewState, RequestPhase } from '../shell/mainViewState';
+import {
+  applyChunks,
+  chunkEffect,
+  conversationFor,
+  DONE_TO_IDLE_MS,
+  endStreaming,
+  ERROR_TO_IDLE_MS,
+  isBlank,
+  lastUserMessage,
+  sendingLogMessage,
+} from './chatFlow';
+import type { JiraHook } from './jiraHook';
+import type { Feedback } from './MessageItem';
+
+type Change = Partial<MainViewState> | ((state: MainViewState) => Partial<MainViewState>);
+
+interface Options {
+  /** The state of the last render. */
+  state: React.MutableRefObject<MainViewState>;
+  update: (change: Change) => void;
+  t: TFunction;
+  jiraHook: JiraHook;
+}
+
+/** How long text pieces may wait when frames do not come (a hidden window). */
+const FLUSH_AT_LATEST_MS = 100;
+
+/**
+ * A failure as the user reads it: the core's own message, or for a failure of the page itself
+ * (no core to call) the error in its string form, "Error: ..." included.
+ */
+function failureText(reason: unknown): string {
+  return reason instanceof Error ? String(reason) : errorText(reason);
+}
+
+export function useChatController({ state, update, t, jiraHook }: Options) {
+  const currentQuery = useRef<string | null>(null);
+  const phaseReset = useRef<ReturnType<typeof setTimeout>>();
+  const pending = useRef<StreamChunk[]>([]);
+  const scheduled = useRef<{ frame: number; timer: ReturnType<typeof setTimeout> } | null>(null);
+  const request = useRef(0);
+
+  const log = useCallback(
+    (type: DebugEntryType, message: string, data?: unknown) =>
+      update((current) => ({ debugLog: appendDebugEntry(current.debugLog, { type, message, data }) })),
+    [update],
+  );
+
+  /** A new phase; a later return to idle is planned for done and error, and replaced by any newer phase. */
+  const setPhase = useCallback(
+    (phase: RequestPhase, extra: Partial<MainViewState> = {}) => {
+      clearTimeout(phaseReset.current);
+      update({ requestPhase: phase, ...extra });
+      const delay = phase === 'done' ? DONE_TO_IDLE_MS : phase === 'error' ? ERROR_TO_IDLE_MS : 0;
+      if (delay > 0) phaseReset.current = setTimeout(() => update({ requestPhase: 'idle' }), delay);
+    },
+    [update],
+  );
+
+  const errorMessage = useCallback((error: string) => t('status.error', { error }), [t]);
+
+  const flush = useCallback(() => {
+    if (scheduled.current) {
+      cancelAnimationFrame(scheduled.current.frame);
+      clearTimeout(scheduled.current.timer);
+      scheduled.current = null;
+    }
+    const chunks = pending.current;
+    if (chunks.length === 0) return;
+    pending.current = [];
+    let ending: 'finished' | 'failed' | null = null;
+    for (const chunk of chunks) {
+      const effect = chunkEffect(chunk);
+      if (effect !== 'none') ending = effect;
+    }
+    update((current) => applyChunks(current, chunks, errorMessage));
+    if (ending) {
+      currentQuery.current = null;
+      setPhase(ending === 'finished' ? 'done' : 'error');
+    }
+  }, [update, errorMessage, setPhase]);
+
+  const handleChunk = useCallback(
+    (chunk: StreamChunk) => {
+      pending.current.push(chunk);
+      // Text waits for the next frame; the end of a reply lands at once, with what came before it.
+      if (chunk.event_type !== 'text_delta') {
+        flush();
+        return;
+      }
+      if (!scheduled.current) {
+        scheduled.current = {
+          frame: typeof requestAnimationFrame === 'function' ? requestAnimationFrame(flush) : 0,
+          timer: setTimeout(flush, FLUSH_AT_LATEST_MS),
+        };
+      }
+    },
+    [flush],
+  );
+
+  const send = useCallback(
+    async (text: string) => {
+      const before = state.current;
+      if (isBlank(text) || before.loading) return;
+      const serial = ++request.current;
+      update((current) => ({ messages: [...current.messages, { role: 'user', content: text }], input: '', loading: true }));
+      state.current = { ...before, loading: true };
+
+      if (await jiraHook(text)) {
+        update({ loading: false });
+        return;
+      }
+
+      const conversation = conversationFor(before.messages);
+      log('request', sendingLogMessage(text), { conversationLength: conversation.length });
+      setPhase('thinking', { requestStartTime: Date.now() });
+      try {
+        const answer = await sendQuery({
+          prompt: text,
+          api_key: before.apiKey,
+          api_url: null,
+          system_prompt: null,
+          max_tokens: null,
+          conversation,
+        });
+        // The answer comes after the reply's last piece; only a request still running keeps its id,
+        // so a later Stop never cancels a query that already ended.
+        if (serial === request.current && state.current.loading) currentQuery.current = answer.query_id;
+        log('response', `Query ${answer.query_id} started`, { model: answer.model, provider: answer.provider });
+        if (answer.remaining_credits !== undefined && answer.remaining_credits !== null) {
+          update({ remainingCredits: answer.remaining_credits });
+        }
+      } catch (reason) {
+        const error = failureText(reason);
+        log('error', `Query failed: ${error}`);
+        update((current) => ({ messages: [...current.messages, { role: 'system', content: errorMessage(error) }] }));
+        setPhase('error', { loading: false });
+      }
+    },
+    [state, update, jiraHook, log, setPhase, errorMessage],
+  );
+
+  const stop = useCallback(() => {
+    flush();
+    const queryId = currentQuery.current;
+    currentQuery.current = null;
+    request.current += 1;
+    setPhase('idle', { loading: false });
+    update((current) => ({
+      messages: [...endStreaming(current.messages, queryId), { role: 'system', content: t('status.cancelled') }],
+    }));
+    if (queryId !== null) {
+      cancelQuery(queryId).catch((reason) => console.error('Failed to cancel query:', reason));
+    }
+  }, [flush, setPhase, update, t]);
+
+  const retry = useCallback(() => {
+    const last = lastUserMessage(state.current.messages);
+    if (last) void send(last.content);
+  }, [state, send]);
+
+  const feedback = useCallback((direction: Feedback, index: number) => log('info', `Feedback: ${direction} on message ${index}`), [log]);
+
+  useEffect(
+    () => () => {
+      clearTimeout(phaseReset.current);
+      if (scheduled.current) {
+        cancelAnimationFrame(scheduled.current.frame);
+        clearTimeout(scheduled.current.timer);
+      }
+    },
+    [],
+  );
+
+  return { send, stop, retry, feedback, handleChunk };
+}

@@ -1,0 +1,75 @@
+// One piece of a reply drawn as GitHub-flavoured markdown, made safe by GitHub's allow-list:
+// HTML written in the text is never interpreted, unsafe addresses are removed, ids get a prefix.
+import { memo, type ReactNode } from 'react';
+import ReactMarkdown, { type Components } from 'react-markdown';
+import rehypeSanitize from 'rehype-sanitize';
+import remarkGfm from 'remark-gfm';
+import type { Element, Root } from 'hast';
+import { CodeBlock, InlineCode } from './CodeBlock';
+import { fencedLanguage } from './highlightLanguage';
+
+/** The prefix the allow-list gives to every id and name (see the sanitiser's default schema). */
+export const ID_PREFIX = 'user-content-';
+
+/**
+ * In-page links (footnote references and back references) point at ids before the allow-list
+ * prefixes them; this points them at the prefixed ids, so they still land.
+ */
+function rehypeFragmentLinks() {
+  const visit = (node: Root | Element) => {
+    for (const child of node.children) {
+      if (child.type !== 'element') continue;
+      const href = child.properties?.href;
+      if (child.tagName === 'a' && typeof href === 'string' && href.startsWith('#') && !href.startsWith(`#${ID_PREFIX}`)) {
+        child.properties.href = `#${ID_PREFIX}${href.slice(1)}`;
+      }
+      visit(child);
+    }
+  };
+  return (tree: Root) => visit(tree);
+}
+
+function textOf(children: ReactNode): string {
+  if (typeof children === 'string') return children;
+  if (Array.isArray(children)) return children.map(textOf).join('');
+  return children === null || children === undefined || typeof children === 'boolean' ? '' : String(children);
+}
+
+function isFencedCode(node: Element | undefined): boolean {
+  const first = node?.children.find((child) => child.type === 'element');
+  if (!first || first.type !== 'element' || first.tagName !== 'code') return false;
+  const classes = first.properties?.className;
+  return fencedLanguage(Array.isArray(classes) ? classes.join(' ') : String(classes ?? '')) !== null;
+}
+
+const COMPONENTS: Components = {
+  code({ className, children }) {
+    const language = fencedLanguage(className);
+    if (language === null) return <InlineCode>{children}</InlineCode>;
+    return <CodeBlock language={language} value={textOf(children).replace(/\n$/, '')} />;
+  },
+  pre({ node, children }) {
+    // A fenced block with a language draws its own box; any other stays preformatted text.
+    if (isFencedCode(node)) return <>{children}</>;
+    return <pre className="plain-pre">{children}</pre>;
+  },
+};
+
+const REMARK_PLUGINS = [remarkGfm];
+// Footnote ids are left bare by the markdown step; the allow-list adds its prefix once.
+const REMARK_REHYPE_OPTIONS = { clobberPrefix: '' };
+const REHYPE_PLUGINS = [rehypeSanitize, rehypeFragmentLinks];
+
+export const Markdown = memo(function Markdown({ text }: { text: string }) {
+  return (
+    <ReactMarkdown
+      skipHtml
+      remarkPlugins={REMARK_PLUGINS}
+      remarkRehypeOptions={REMARK_REHYPE_OPTIONS}
+      rehypePlugins={REHYPE_PLUGINS}
+      components={COMPONENTS}
+    >
+      {text}
+    </ReactMarkdown>
+  );
+});
