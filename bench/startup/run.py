@@ -20,7 +20,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))
 from harness import Xvfb, process_gone  # noqa: E402
 
-IDLE_SECONDS = 4
+IDLE_SECONDS = int(os.environ.get("BENCH_IDLE_SECONDS", "10"))
 
 
 def descendants(root):

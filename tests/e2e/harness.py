@@ -105,6 +105,13 @@ class Session:
     def run(self, script, *args):
         return self._call("POST", "/execute/sync", {"script": script, "args": list(args)})
 
+    def poll(self, script, *args):
+        """Like run, for polling: a page that is just reloading answers None instead of failing."""
+        try:
+            return self.run(script, *args)
+        except WebDriverError:
+            return None
+
     def url(self):
         return self._call("GET", "/url")
 

@@ -33,23 +33,27 @@ button.click();
 return true;
 """
 
-TYPE_AND_ENTER = """
+TYPE_INTO = """
 const [selector, value] = arguments;
 const input = document.querySelector(selector);
 if (!input) return false;
 Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, value);
 input.dispatchEvent(new Event('input', { bubbles: true }));
-input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
 return true;
+"""
+
+PRESS_ENTER = """
+const input = document.querySelector(arguments[0]);
+input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
 """
 
 
 def screen(session):
-    return session.run("const s = document.querySelector('[data-screen]'); return s && s.dataset.screen")
+    return session.poll("const s = document.querySelector('[data-screen]'); return s && s.dataset.screen")
 
 
 def badge(session):
-    return session.run("const b = document.querySelector('[data-testid=connection-badge]');"
+    return session.poll("const b = document.querySelector('[data-testid=connection-badge]');"
                        "return b && b.textContent")
 
 
@@ -86,7 +90,15 @@ class OnboardingInTheRealApplication(unittest.TestCase):
             wait_until(lambda: session.run(CLICK_BUTTON, "[data-screen=language]", "Continue"), 10,
                        "the Continue button")
             wait_until(lambda: screen(session) == "welcome", 10, "the welcome screen")
-            self.assertTrue(session.run(TYPE_AND_ENTER, "[data-screen=welcome] input", f"  {KEY}  "))
+            # Typed, then Enter as a separate step, as a person would. The field appears once the
+            # keyring has been asked for a saved key; typing is repeated until the page shows it.
+            def type_key():
+                session.run(TYPE_INTO, "[data-screen=welcome] input", f"  {KEY}  ")
+                return session.poll("return document.querySelector('[data-screen=welcome] input').value")
+            wait_until(type_key, 10, "the typed key in the field")
+            session.run(PRESS_ENTER, "[data-screen=welcome] input")
+            wait_until(lambda: session.poll("return !document.querySelector('[data-screen=welcome] input')"),
+                       10, "the key field to go once the key is saved")
             self.assertTrue(session.run(CLICK_BUTTON, "[data-screen=welcome]", "Start Chatting"))
             wait_until(lambda: screen(session) == "main", 10, "the main view")
             self.assertEqual(badge(session), "Quorvex API", "a key saved on the welcome screen is not checked")

@@ -36,20 +36,20 @@ class ShellInTheRealWebView(unittest.TestCase):
 
     def wait_for_version(self, session):
         """Gets past the first-run screens to the main view, where the header shows the version."""
-        wait_until(lambda: session.run("return document.querySelector('[data-screen]') !== null"), 20,
+        wait_until(lambda: session.poll("return document.querySelector('[data-screen]') !== null"), 20,
                    "the first screen")
         if session.run("return document.querySelector('[data-screen=main]') === null"):
-            session.run("""
+            session.poll("""
               localStorage.setItem('quorvex_privacy_accepted', 'true');
               localStorage.setItem('quorvex_language_selected', 'true');
               location.reload();""")
-            button = wait_until(lambda: session.run(
+            button = wait_until(lambda: session.poll(
                 "return [...document.querySelectorAll('button')].some(b => b.textContent.includes('Start Chatting'))"),
                 20, "the welcome screen")
             self.assertTrue(button)
             session.run("[...document.querySelectorAll('button')]"
                         ".find(b => b.textContent.includes('Start Chatting')).click();")
-        return wait_until(lambda: session.run(
+        return wait_until(lambda: session.poll(
             "const e = document.querySelector('[data-testid=app-version]');"
             "return e && /0\\.4\\.4/.test(e.textContent) ? e.textContent : null;"), 20, "the version on the page")
 
