@@ -1,0 +1,138 @@
+#!/usr/bin/env python3
+"""The road of a prompt in the real application: the relay stand-in answers, the reply streams in
+and renders with a highlighted code block; Stop, Retry, New Chat and reopening from the history.
+
+Usage: chat_e2e_test.py BUILD_DIR, inside a private D-Bus session with an unlocked keyring
+(tests/credentials/with_keyring.sh unlocked ...)."""
+import contextlib
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import Application, Xvfb, free_port, wait_until  # noqa: E402
+
+BUILD_DIR = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
+KEY = "qvx_live_chatroad123"
+
+CLICK_BUTTON = """
+const [scope, text] = arguments;
+const button = [...document.querySelectorAll(scope + ' button')].find((b) => b.textContent.includes(text));
+if (!button || button.disabled) return false;
+button.click();
+return true;
+"""
+
+SET_FIELD = """
+const [selector, value] = arguments;
+const field = document.querySelector(selector);
+if (!field) return null;
+const prototype = field instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
+Object.getOwnPropertyDescriptor(prototype, 'value').set.call(field, value);
+field.dispatchEvent(new Event('input', { bubbles: true }));
+return field.value;
+"""
+
+PRESS_ENTER = """
+document.querySelector(arguments[0]).dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+"""
+
+
+class ChatInTheRealApplication(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.xvfb = Xvfb().__enter__()
+        cls.profile = tempfile.mkdtemp(prefix="loomi-chat-")
+        cls.port = free_port()
+        # Slow answers leave time to press Stop while a request is in flight.
+        cls.standin = subprocess.Popen(
+            [os.path.join(BUILD_DIR, "quorvex-relay-standin"), "--port", str(cls.port), "--no-ollama",
+             "--delay-ms", "1500"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        with contextlib.suppress(ProcessLookupError):
+            os.killpg(cls.standin.pid, signal.SIGTERM)
+        cls.standin.wait(10)
+        cls.xvfb.__exit__(None, None, None)
+        shutil.rmtree(cls.profile, ignore_errors=True)
+
+    def shot(self, session, name):
+        path = os.path.join(BUILD_DIR, "screenshots", "chat", f"{name}.png")
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        session.screenshot(path)
+
+    @staticmethod
+    def type_text(session, selector, text):
+        """Types into a field and waits until the page has taken it (a re-render keeps it)."""
+        def typed():
+            session.poll(SET_FIELD, selector, text)
+            time.sleep(0.2)
+            return session.poll("return document.querySelector(arguments[0]).value", selector) == text
+        wait_until(typed, 15, f"the text in {selector}")
+
+    def send(self, session, prompt):
+        self.type_text(session, "#composer", prompt)
+        session.run(PRESS_ENTER, "#composer")
+
+    def test_prompt_reply_stop_retry_history(self):
+        relay = f"http://127.0.0.1:{self.port}/production"
+        with Application(os.path.join(BUILD_DIR, "quorvex-loomi"), self.xvfb.display, self.profile,
+                         extra_env={"QUORVEX_RELAY_URL": relay}) as app:
+            session = app.session
+            wait_until(lambda: session.poll("return document.querySelector('[data-screen]') !== null"), 20, "a screen")
+            session.poll("""localStorage.setItem('quorvex_privacy_accepted', 'true');
+                            localStorage.setItem('quorvex_language_selected', 'true'); location.reload();""")
+            wait_until(lambda: session.poll("return !!document.querySelector('[data-screen=welcome] input')"), 20,
+                       "the key field")
+            self.type_text(session, "[data-screen=welcome] input", KEY)
+            session.run(PRESS_ENTER, "[data-screen=welcome] input")
+            wait_until(lambda: session.poll(CLICK_BUTTON, "[data-screen=welcome]", "Start Chatting"), 10, "Start")
+            wait_until(lambda: session.poll("return document.querySelector('[data-screen=main]') !== null"), 10, "main")
+
+            # A prompt; the reply streams in and ends with a highlighted code block.
+            self.send(session, "Show me how to reverse a list in Python")
+            wait_until(lambda: session.poll("return document.querySelector('[data-testid=streaming-cursor]') !== null"),
+                       20, "the reply to start streaming")
+            self.shot(session, "1-streaming")
+            wait_until(lambda: session.poll(
+                "return document.querySelector('[data-testid=streaming-cursor]') === null &&"
+                " document.querySelectorAll('pre code span[style*=color], pre span[style*=color]').length > 3"),
+                30, "the finished reply with highlighted code")
+            texts = session.run("return document.body.innerText")
+            self.assertIn("Show me how to reverse a list in Python", texts)
+            self.assertIn("Credits", texts, "the header shows the remaining credits")
+            self.shot(session, "2-reply")
+
+            # Stop while the relay is still thinking, then Retry the same prompt.
+            self.send(session, "Explain decorators")
+            wait_until(lambda: session.poll(CLICK_BUTTON, "body", "Stop"), 10, "the Stop button")
+            wait_until(lambda: session.poll("return document.body.innerText.includes('Request stopped by user.')"),
+                       10, "the stop message")
+            wait_until(lambda: session.poll(CLICK_BUTTON, "body", "Retry Last Prompt"), 30, "Retry")
+            wait_until(lambda: session.poll(
+                "return document.body.innerText.split('Explain decorators').length > 2"), 10, "the retried prompt")
+            self.shot(session, "3-stopped-and-retried")
+
+            # New Chat keeps the conversation in the history, from where it opens again.
+            wait_until(lambda: session.poll("return document.querySelector('[data-testid=streaming-cursor]') === null"
+                                            " && !document.body.innerText.includes('Stop')"), 40, "the retry to end")
+            self.assertTrue(session.run(CLICK_BUTTON, "header", "New Chat"))
+            wait_until(lambda: not session.poll("return document.body.innerText.includes('Explain decorators')"),
+                       10, "an empty chat")
+            self.assertTrue(session.run(CLICK_BUTTON, "header", "History"))
+            wait_until(lambda: session.poll(CLICK_BUTTON, "[data-testid=history-sidebar]", "Show me how to reverse"),
+                       10, "the saved conversation in the history")
+            wait_until(lambda: session.poll("return document.body.innerText.includes('Explain decorators')"),
+                       10, "the reopened conversation")
+            self.shot(session, "4-history")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
