@@ -102,6 +102,9 @@ class Session:
         """Runs `script` with `done` as its last argument; answers what `done` was given."""
         return self._call("POST", "/execute/async", {"script": script, "args": list(args)}, timeout)
 
+    def set_script_timeout(self, milliseconds):
+        return self._call("POST", "/timeouts", {"script": milliseconds})
+
     def run(self, script, *args):
         return self._call("POST", "/execute/sync", {"script": script, "args": list(args)})
 

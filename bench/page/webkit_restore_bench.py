@@ -1,0 +1,115 @@
+#!/usr/bin/env python3
+"""Reopening a saved 500-message conversation (prose and code) in the real application's WebKit
+view. Printed per run: the time from the click in the history to the first frame that shows
+formatted replies, how many messages are drawn, and how much the WebKit web process grew
+(resident memory) once the conversation is showing.
+
+Usage: bench/page/webkit_restore_bench.py [BUILD_DIR] [--runs N]   (inside dbus-run-session)
+Figures only: nothing here passes or fails.
+"""
+import argparse
+import json
+import os
+import statistics
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "startup"))
+from harness import Application, Xvfb, wait_until  # noqa: E402
+from run import descendants  # noqa: E402
+
+MESSAGES = 500
+
+
+def conversation():
+    messages = []
+    for index in range(MESSAGES):
+        if index % 2 == 0:
+            messages.append({"role": "user",
+                             "content": f"Question {index}: how do I make step {index} of the pipeline retry on failure?"})
+            continue
+        code = "\n".join(f"  const value{line} = await stage{line}(input, {{ attempt }});" for line in range(12))
+        messages.append({"role": "assistant", "queryId": f"q-{index}", "streaming": False,
+                         "content": f"## Step {index}\n\nWrap the stage in a **retry** loop and keep `attempt` bounded:\n\n"
+                                    f"```ts\nasync function step{index}(input: Input) {{\n{code}\n}}\n```\n\n"
+                                    f"- back off between attempts\n- log each failure once\n\nThat keeps step {index} idempotent."})
+    return messages
+
+
+OPEN_THREAD = """
+const done = arguments[0];
+const row = [...document.querySelectorAll('[data-testid=history-sidebar] button')]
+  .find((b) => b.textContent.includes('Long pipeline talk'));
+const start = performance.now();
+row.click();
+const check = () => {
+  if (document.querySelector('article pre')) done(performance.now() - start);
+  else requestAnimationFrame(check);
+};
+requestAnimationFrame(check);
+"""
+
+
+def web_process_rss_mib(app_pid):
+    total = 0
+    for pid in descendants(app_pid):
+        try:
+            with open(f"/proc/{pid}/comm") as comm:
+                if not comm.read().startswith("WebKitWebProces"):
+                    continue
+            with open(f"/proc/{pid}/status") as status:
+                total += next(int(line.split()[1]) for line in status if line.startswith("VmRSS:"))
+        except (OSError, StopIteration):
+            pass
+    return total / 1024
+
+
+def one_run(build, display, saved):
+    with Application(os.path.join(build, "quorvex-loomi"), display, tempfile.mkdtemp(prefix="loomi-bench-")) as app:
+        session = app.session
+        wait_until(lambda: session.poll("return document.querySelector('[data-screen]') !== null"), 20, "a screen")
+        session.poll("""const [threads] = arguments;
+                        localStorage.setItem('quorvex_privacy_accepted', 'true');
+                        localStorage.setItem('quorvex_language_selected', 'true');
+                        localStorage.setItem('quorvex_ui_language', 'en');
+                        localStorage.setItem('quorvex_chat_threads', threads); location.reload();""", saved)
+        wait_until(lambda: session.poll(
+            "const b = [...document.querySelectorAll('button')].find((x) => x.textContent.includes('Start Chatting'));"
+            "if (!b) return false; b.click(); return true;"), 20, "the welcome screen")
+        wait_until(lambda: session.poll(
+            "const b = [...document.querySelectorAll('header button')].find((x) => x.textContent.includes('History'));"
+            "if (!b) return false; b.click(); return true;"), 10, "the history button")
+        wait_until(lambda: session.poll("return !!document.querySelector('[data-testid=history-sidebar] button')"),
+                   10, "the history")
+        time.sleep(1.5)
+        before = web_process_rss_mib(app.pid())
+        elapsed = session.run_async(OPEN_THREAD)
+        time.sleep(2)
+        after = web_process_rss_mib(app.pid())
+        drawn = session.run("return document.querySelectorAll('article').length")
+    return elapsed, drawn, after - before
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build", nargs="?", default="build")
+    parser.add_argument("--runs", type=int, default=3)
+    args = parser.parse_args()
+    now = int(time.time() * 1000)
+    saved = json.dumps([{"id": "thread-1-bench", "title": "Long pipeline talk", "messages": conversation(),
+                         "createdAt": now, "updatedAt": now}])
+    print(f"conversation: {MESSAGES} messages, {len(saved) / 1024:.0f} KiB saved")
+    results = []
+    with Xvfb() as xvfb:
+        for _ in range(args.runs):
+            results.append(one_run(os.path.abspath(args.build), xvfb.display, saved))
+    for elapsed, drawn, grew in results:
+        print(f"shown after {elapsed:.0f} ms, {drawn} messages drawn, web process +{grew:.1f} MiB")
+    print(f"median: shown after {statistics.median(r[0] for r in results):.0f} ms, "
+          f"web process +{statistics.median(r[2] for r in results):.1f} MiB")
+
+
+if __name__ == "__main__":
+    main()
