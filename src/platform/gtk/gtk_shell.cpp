@@ -10,6 +10,7 @@
 
 #include "logging/logging.hpp"
 #include "platform/assets/asset_lookup.hpp"
+#include "platform/browser_language.hpp"
 #include "platform/gtk/main_thread.hpp"
 #include "platform/gtk/page_scripts.hpp"
 #include "platform/navigation.hpp"
@@ -121,6 +122,13 @@ WebKitWebContext* GtkShell::build_web_context() {
       options_.cache_directory.c_str(), nullptr);
   WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
+
+  // The page picks its first language from the browser's; give it the desktop's locale.
+  std::vector<std::string_view> locale_names;
+  for (const gchar* const* name = g_get_language_names(); *name != nullptr; ++name) locale_names.emplace_back(*name);
+  const std::string language = browser_language(locale_names);
+  const gchar* languages[] = {language.c_str(), nullptr};
+  webkit_web_context_set_preferred_languages(web_context, languages);
 
   webkit_web_context_register_uri_scheme(web_context, std::string(app_scheme).c_str(),
                                          &GtkShell::handle_scheme_request, this, nullptr);
