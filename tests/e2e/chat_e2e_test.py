@@ -11,37 +11,14 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import Application, Xvfb, free_port, wait_until  # noqa: E402
+from page_actions import CLICK_BUTTON, type_and_enter  # noqa: E402
 
 BUILD_DIR = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
 KEY = "qvx_live_chatroad123"
-
-CLICK_BUTTON = """
-const [scope, text] = arguments;
-const button = [...document.querySelectorAll(scope + ' button')].find((b) => b.textContent.includes(text));
-if (!button || button.disabled) return false;
-button.click();
-return true;
-"""
-
-SET_FIELD = """
-const [selector, value] = arguments;
-const field = document.querySelector(selector);
-if (!field) return null;
-const prototype = field instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
-Object.getOwnPropertyDescriptor(prototype, 'value').set.call(field, value);
-field.dispatchEvent(new Event('input', { bubbles: true }));
-return field.value;
-"""
-
-PRESS_ENTER = """
-document.querySelector(arguments[0]).dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
-"""
-
 
 class ChatInTheRealApplication(unittest.TestCase):
     @classmethod
@@ -68,18 +45,8 @@ class ChatInTheRealApplication(unittest.TestCase):
         os.makedirs(os.path.dirname(path), exist_ok=True)
         session.screenshot(path)
 
-    @staticmethod
-    def type_text(session, selector, text):
-        """Types into a field and waits until the page has taken it (a re-render keeps it)."""
-        def typed():
-            session.poll(SET_FIELD, selector, text)
-            time.sleep(0.2)
-            return session.poll("return document.querySelector(arguments[0]).value", selector) == text
-        wait_until(typed, 15, f"the text in {selector}")
-
     def send(self, session, prompt):
-        self.type_text(session, "#composer", prompt)
-        session.run(PRESS_ENTER, "#composer")
+        type_and_enter(session, "#composer", prompt)
 
     def test_prompt_reply_stop_retry_history(self):
         relay = f"http://127.0.0.1:{self.port}/production"
@@ -91,8 +58,7 @@ class ChatInTheRealApplication(unittest.TestCase):
                             localStorage.setItem('quorvex_language_selected', 'true'); location.reload();""")
             wait_until(lambda: session.poll("return !!document.querySelector('[data-screen=welcome] input')"), 20,
                        "the key field")
-            self.type_text(session, "[data-screen=welcome] input", KEY)
-            session.run(PRESS_ENTER, "[data-screen=welcome] input")
+            type_and_enter(session, "[data-screen=welcome] input", KEY)
             wait_until(lambda: session.poll(CLICK_BUTTON, "[data-screen=welcome]", "Start Chatting"), 10, "Start")
             wait_until(lambda: session.poll("return document.querySelector('[data-screen=main]') !== null"), 10, "main")
 

@@ -15,38 +15,10 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import Application, Xvfb, free_port, wait_until  # noqa: E402
+from page_actions import CLICK_BUTTON, INVOKE, type_and_enter  # noqa: E402
 
 BUILD_DIR = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
 KEY = "qvx_live_onboarding42"
-
-INVOKE = """
-const [command, args, done] = arguments;
-window.__LOOMI_INTERNALS__.invoke(command, args).then(
-  (value) => done({ ok: value }), (error) => done({ rejected: error }));
-"""
-
-CLICK_BUTTON = """
-const [scope, text] = arguments;
-const button = [...document.querySelectorAll(scope + ' button')].find((b) => b.textContent.includes(text));
-if (!button || button.disabled) return false;
-button.click();
-return true;
-"""
-
-TYPE_INTO = """
-const [selector, value] = arguments;
-const input = document.querySelector(selector);
-if (!input) return false;
-Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, value);
-input.dispatchEvent(new Event('input', { bubbles: true }));
-return true;
-"""
-
-PRESS_ENTER = """
-const input = document.querySelector(arguments[0]);
-input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
-"""
-
 
 def screen(session):
     return session.poll("const s = document.querySelector('[data-screen]'); return s && s.dataset.screen")
@@ -90,13 +62,7 @@ class OnboardingInTheRealApplication(unittest.TestCase):
             wait_until(lambda: session.run(CLICK_BUTTON, "[data-screen=language]", "Continue"), 10,
                        "the Continue button")
             wait_until(lambda: screen(session) == "welcome", 10, "the welcome screen")
-            # Typed, then Enter as a separate step, as a person would. The field appears once the
-            # keyring has been asked for a saved key; typing is repeated until the page shows it.
-            def type_key():
-                session.run(TYPE_INTO, "[data-screen=welcome] input", f"  {KEY}  ")
-                return session.poll("return document.querySelector('[data-screen=welcome] input').value")
-            wait_until(type_key, 10, "the typed key in the field")
-            session.run(PRESS_ENTER, "[data-screen=welcome] input")
+            type_and_enter(session, "[data-screen=welcome] input", f"  {KEY}  ")
             wait_until(lambda: session.poll("return !document.querySelector('[data-screen=welcome] input')"),
                        10, "the key field to go once the key is saved")
             self.assertTrue(session.run(CLICK_BUTTON, "[data-screen=welcome]", "Start Chatting"))

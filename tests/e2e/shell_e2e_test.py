@@ -9,17 +9,10 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import Application, Xvfb, wait_until  # noqa: E402
+from page_actions import INVOKE  # noqa: E402
 
 BUILD_DIR = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
 BINARY = os.path.join(BUILD_DIR, "quorvex-loomi")
-
-INVOKE = """
-const [command, args, done] = arguments;
-window.__LOOMI_INTERNALS__.invoke(command, args).then(
-  (value) => done({ ok: value }),
-  (error) => done({ rejected: error }));
-"""
-
 
 class ShellInTheRealWebView(unittest.TestCase):
     @classmethod
