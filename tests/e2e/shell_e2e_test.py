@@ -9,7 +9,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import Application, Xvfb, wait_until  # noqa: E402
-from page_actions import INVOKE  # noqa: E402
+from page_actions import CLICK_BUTTON, INVOKE  # noqa: E402
 
 BUILD_DIR = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
 BINARY = os.path.join(BUILD_DIR, "quorvex-loomi")
@@ -29,19 +29,17 @@ class ShellInTheRealWebView(unittest.TestCase):
 
     def wait_for_version(self, session):
         """Gets past the first-run screens to the main view, where the header shows the version."""
-        wait_until(lambda: session.poll("return document.querySelector('[data-screen]') !== null"), 20,
-                   "the first screen")
-        if session.run("return document.querySelector('[data-screen=main]') === null"):
+        screen = wait_until(lambda: session.poll(
+            "const s = document.querySelector('[data-screen]'); return s && s.dataset.screen"), 20, "the first screen")
+        if screen in ("privacy", "language"):
             session.poll("""
               localStorage.setItem('quorvex_privacy_accepted', 'true');
               localStorage.setItem('quorvex_language_selected', 'true');
               location.reload();""")
-            button = wait_until(lambda: session.poll(
-                "return [...document.querySelectorAll('button')].some(b => b.textContent.includes('Start Chatting'))"),
-                20, "the welcome screen")
-            self.assertTrue(button)
-            session.run("[...document.querySelectorAll('button')]"
-                        ".find(b => b.textContent.includes('Start Chatting')).click();")
+        if screen != "main":
+            # Found and clicked in one step: a reload may replace the page between two steps.
+            wait_until(lambda: session.poll(CLICK_BUTTON, "[data-screen=welcome]", "Start Chatting"), 20,
+                       "the welcome screen")
         return wait_until(lambda: session.poll(
             "const e = document.querySelector('[data-testid=app-version]');"
             "return e && /0\\.4\\.4/.test(e.textContent) ? e.textContent : null;"), 20, "the version on the page")
