@@ -16,7 +16,8 @@ stop_our_daemons() {
   local proc
   for proc in /proc/[0-9]*; do
     [[ $(cat "$proc/comm" 2>/dev/null) == gnome-keyring-d ]] || continue
-    if tr '\0' '\n' <"$proc/environ" 2>/dev/null | grep -qxF "HOME=$home"; then
+    # A process may end between the two reads; its vanished environ is no error.
+    if { tr '\0' '\n' <"$proc/environ"; } 2>/dev/null | grep -qxF "HOME=$home"; then
       kill "${proc#/proc/}" 2>/dev/null || true
     fi
   done

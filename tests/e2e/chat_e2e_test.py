@@ -20,6 +20,28 @@ from page_actions import CLICK_BUTTON, type_and_enter  # noqa: E402
 BUILD_DIR = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
 KEY = "qvx_live_chatroad123"
 
+# Records, from inside the page, each length a reply had while its streaming cursor showed: the
+# reply replays in 15 ms pieces, quicker than a WebDriver poll can reliably catch.
+WATCH_STREAM = """
+window.__streamed = [];
+new MutationObserver(() => {
+  const cursor = document.querySelector('[data-testid=streaming-cursor]');
+  const bubble = cursor && cursor.closest('.assistant-bubble');
+  if (bubble) window.__streamed.push([bubble.closest('article').dataset.index, bubble.textContent.length - cursor.textContent.length]);
+}).observe(document.body, {childList: true, subtree: true, characterData: true});
+"""
+
+# Whether some reply was seen behind its cursor with only part of its final text.
+SEEN_PART_OF_A_REPLY = """
+return window.__streamed.some(([index, length]) => {
+  const bubble = document.querySelector(`article[data-index="${index}"] .assistant-bubble`);
+  return bubble !== null && length > 0 && length < bubble.textContent.length;
+});
+"""
+
+ROLES = "return [...document.querySelectorAll('article')].map((article) => article.dataset.role);"
+
+
 class ChatInTheRealApplication(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -29,7 +51,7 @@ class ChatInTheRealApplication(unittest.TestCase):
         # Slow answers leave time to press Stop while a request is in flight.
         cls.standin = subprocess.Popen(
             [os.path.join(BUILD_DIR, "quorvex-relay-standin"), "--port", str(cls.port), "--no-ollama",
-             "--delay-ms", "1500"],
+             "--delay-ms", "3000"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
 
     @classmethod
@@ -63,10 +85,11 @@ class ChatInTheRealApplication(unittest.TestCase):
             wait_until(lambda: session.poll("return document.querySelector('[data-screen=main]') !== null"), 10, "main")
 
             # A prompt; the reply streams in and ends with a highlighted code block.
+            session.run(WATCH_STREAM)
             self.send(session, "Show me how to reverse a list in Python")
-            wait_until(lambda: session.poll("return document.querySelector('[data-testid=streaming-cursor]') !== null"),
-                       20, "the reply to start streaming")
-            self.shot(session, "1-streaming")
+            wait_until(lambda: session.poll("return document.querySelector('[data-testid=streaming-indicator]') !== null"),
+                       10, "the request indicator")
+            self.shot(session, "1-waiting")
             wait_until(lambda: session.poll(
                 "return document.querySelector('[data-testid=streaming-cursor]') === null &&"
                 " document.querySelectorAll('pre code span[style*=color], pre span[style*=color]').length > 3"),
@@ -84,11 +107,19 @@ class ChatInTheRealApplication(unittest.TestCase):
             wait_until(lambda: session.poll(CLICK_BUTTON, "body", "Retry Last Prompt"), 30, "Retry")
             wait_until(lambda: session.poll(
                 "return document.body.innerText.split('Explain decorators').length > 2"), 10, "the retried prompt")
+            self.assertTrue(session.run(SEEN_PART_OF_A_REPLY), "a reply grew in view behind its cursor")
+
+            # The relay cannot cancel: the stopped prompt's reply arrives as well as the retried one's,
+            # each whole in a message of its own.
+            wait_until(lambda: session.poll("return document.querySelector('[data-testid=streaming-cursor]') === null"
+                                            " && document.querySelectorAll('article[data-role=assistant]').length === 3"),
+                       40, "both replies to end")
+            conversation = session.run(ROLES)
+            self.assertEqual(conversation, ["user", "assistant", "user", "system", "user", "assistant", "assistant"])
+            session.run("const list = document.querySelector('[data-testid=message-list]'); list.scrollTop = list.scrollHeight;")
             self.shot(session, "3-stopped-and-retried")
 
             # New Chat keeps the conversation in the history, from where it opens again.
-            wait_until(lambda: session.poll("return document.querySelector('[data-testid=streaming-cursor]') === null"
-                                            " && !document.body.innerText.includes('Stop')"), 40, "the retry to end")
             self.assertTrue(session.run(CLICK_BUTTON, "header", "New Chat"))
             wait_until(lambda: not session.poll("return document.body.innerText.includes('Explain decorators')"),
                        10, "an empty chat")
@@ -97,6 +128,7 @@ class ChatInTheRealApplication(unittest.TestCase):
                        10, "the saved conversation in the history")
             wait_until(lambda: session.poll("return document.body.innerText.includes('Explain decorators')"),
                        10, "the reopened conversation")
+            self.assertEqual(session.run(ROLES), conversation)
             self.shot(session, "4-history")
 
 

@@ -125,6 +125,9 @@ class Session:
         return self._call("DELETE", "/window")
 
     def screenshot(self, path):
+        # A capture shows the last frame the page presented, which can lag the document; two
+        # animation frames let the page paint what it holds now.
+        self.run_async("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));")
         with open(path, "wb") as out:
             out.write(base64.b64decode(self._call("GET", "/screenshot")))
 

@@ -217,6 +217,31 @@ describe('stopping and retrying', () => {
     expect(messages().at(-1)).toEqual({ role: 'assistant', text: 'late▊' });
   });
 
+  it('keeps a stopped query that streams on apart from the retried prompt’s reply', async () => {
+    const relay = heldQuery();
+    const chat = await openChat({ query: relay.query });
+    await chat.send('job');
+    fireEvent.click(button('Stop'));
+    await advance();
+    fireEvent.click(button('Retry Last Prompt'));
+    await advance();
+
+    // The relay answers neither query before its reply is whole, so both stream at once.
+    for (const [query_id, text] of [['old', 'A1 '], ['new', 'B1 '], ['old', 'A2'], ['new', 'B2']]) {
+      await chat.chunk({ event_type: 'text_delta', query_id, text });
+    }
+    await chat.chunk({ event_type: 'stream_complete', query_id: 'old', text: 'A1 A2' });
+    await chat.chunk({ event_type: 'stream_complete', query_id: 'new', text: 'B1 B2' });
+
+    expect(messages()).toEqual([
+      { role: 'user', text: 'job' },
+      { role: 'system', text: 'Request stopped by user.' },
+      { role: 'user', text: 'job' },
+      { role: 'assistant', text: 'A1 A2' },
+      { role: 'assistant', text: 'B1 B2' },
+    ]);
+  });
+
   it('writes a failed cancel to the console only', async () => {
     const relay = heldQuery();
     const console = vi.spyOn(globalThis.console, 'error').mockImplementation(() => {});

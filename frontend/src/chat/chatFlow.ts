@@ -39,6 +39,20 @@ export function endStreaming(messages: readonly ConversationMessage[], queryId: 
   );
 }
 
+/**
+ * Where the still-streaming reply of `queryId` is, or -1. Usually it is the last message; when a
+ * stopped relay query keeps streaming while the next prompt's reply arrives, the two replies
+ * interleave, and each piece goes to its own reply instead of starting a new message every time
+ * the other query spoke last.
+ */
+function streamingReplyOf(messages: readonly ConversationMessage[], queryId: string): number {
+  for (let index = messages.length - 1; index >= 0; index -= 1) {
+    const message = messages[index];
+    if (message.role === 'assistant' && message.streaming && message.queryId === queryId) return index;
+  }
+  return -1;
+}
+
 /** The part of the view a stream chunk may change. */
 export interface StreamView {
   messages: ConversationMessage[];
@@ -65,11 +79,14 @@ export function applyChunk<View extends StreamView>(view: View, chunk: StreamChu
     case 'text_delta': {
       if (typeof chunk.text !== 'string' || chunk.text === '') return view;
       const messages = view.messages;
-      const last = messages[messages.length - 1];
-      const next =
-        last && last.role === 'assistant' && last.streaming && last.queryId === queryId
-          ? [...messages.slice(0, -1), { ...last, content: last.content + chunk.text }]
-          : [...messages, { role: 'assistant' as const, content: chunk.text, queryId, streaming: true }];
+      const at = streamingReplyOf(messages, queryId);
+      let next: ConversationMessage[];
+      if (at === -1) {
+        next = [...messages, { role: 'assistant' as const, content: chunk.text, queryId, streaming: true }];
+      } else {
+        next = messages.slice();
+        next[at] = { ...messages[at], content: messages[at].content + chunk.text };
+      }
       return { ...view, messages: next, requestPhase: 'generating' };
     }
     case 'stream_complete':
