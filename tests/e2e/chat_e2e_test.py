@@ -107,13 +107,13 @@ class ChatInTheRealApplication(unittest.TestCase):
             wait_until(lambda: session.poll(CLICK_BUTTON, "body", "Retry Last Prompt"), 30, "Retry")
             wait_until(lambda: session.poll(
                 "return document.body.innerText.split('Explain decorators').length > 2"), 10, "the retried prompt")
-            self.assertTrue(session.run(SEEN_PART_OF_A_REPLY), "a reply grew in view behind its cursor")
 
             # The relay cannot cancel: the stopped prompt's reply arrives as well as the retried one's,
             # each whole in a message of its own.
             wait_until(lambda: session.poll("return document.querySelector('[data-testid=streaming-cursor]') === null"
                                             " && document.querySelectorAll('article[data-role=assistant]').length === 3"),
                        40, "both replies to end")
+            self.assertTrue(session.run(SEEN_PART_OF_A_REPLY), "a reply grew in view behind its cursor")
             conversation = session.run(ROLES)
             self.assertEqual(conversation, ["user", "assistant", "user", "system", "user", "assistant", "assistant"])
             session.run("const list = document.querySelector('[data-testid=message-list]'); list.scrollTop = list.scrollHeight;")
