@@ -14,6 +14,7 @@
 #include "platform/gtk/gio_link_opener.hpp"
 #include "platform/gtk/gtk_shell.hpp"
 #include "platform/gtk/gtk_window_manager.hpp"
+#include "platform/gtk/painting_mode.hpp"
 #include "platform/gtk/web_views.hpp"
 #include "platform/linux/libsecret_store.hpp"
 #include "shell/large_stack_thread.hpp"
@@ -37,6 +38,8 @@ std::string app_directory(const char* base, std::string_view identifier) {
 
 int main() {
   using namespace loomi;
+  // Before any thread exists: it changes the process environment the web processes inherit.
+  platform::gtk::prefer_cpu_painting();
   const platform::ProcessEnvironment environment;
 
   // 1. Logging.

@@ -90,9 +90,12 @@ def main():
     with Xvfb() as xvfb:
         env = dict(os.environ, DISPLAY=xvfb.display)
         app_env = dict(env, QUORVEX_LOG="quorvex_loomi::shell=debug")
+        cpu_painting = {"WEBKIT_SKIA_ENABLE_CPU_RENDERING": "1"}
         variants = {
             "floor": ([f"{build}/bench-bare-window"], "first-call", env),
+            "floor, CPU painting": ([f"{build}/bench-bare-window"], "first-call", dict(env, **cpu_painting)),
             "floor, no acceleration": ([f"{build}/bench-bare-window", "--no-acceleration"], "first-call", env),
+            # The application picks CPU painting itself.
             "application": ([f"{build}/quorvex-loomi"], "bridge call", app_env),
             "application, no acceleration": ([f"{build}/quorvex-loomi"], "bridge call",
                                              dict(app_env, QUORVEX_HARDWARE_ACCELERATION="never")),
@@ -109,7 +112,8 @@ def main():
     print(f"{'variant':32} {'start-up s':>10} {'RSS MiB':>9} {'PSS MiB':>9}   ({args.runs} runs, medians)")
     for name in variants:
         print(f"{name:32} {median(name, 0):10.3f} {median(name, 1) / 1024:9.1f} {median(name, 2) / 1024:9.1f}")
-    for app, floor in (("application", "floor"), ("application, no acceleration", "floor, no acceleration")):
+    for app, floor in (("application", "floor"), ("application", "floor, CPU painting"),
+                       ("application, no acceleration", "floor, no acceleration")):
         print(f"{app} / {floor}: start-up {median(app, 0) / median(floor, 0):.2f}x, "
               f"RSS {median(app, 1) / median(floor, 1):.2f}x, PSS {median(app, 2) / median(floor, 2):.2f}x")
 
