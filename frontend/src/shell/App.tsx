@@ -9,7 +9,7 @@ import { SatisfactionSurvey } from '../chat/SatisfactionSurvey';
 import { StreamingIndicator } from '../chat/StreamingIndicator';
 import { markSurveyShown, readSurveyShown, surveyDue } from '../chat/survey';
 import { useChatController } from '../chat/useChatController';
-import { getAppVersion, getCompanionInfo, onStreamChunk, validateKey } from '../commands';
+import { onStreamChunk, validateKey } from '../commands';
 import { appendDebugEntry } from '../debugLog';
 import { HistorySidebar } from '../history/HistorySidebar';
 import { reopenThread, saveConversation, storeThreads, type ChatThread } from '../history/threads';
@@ -18,7 +18,7 @@ import { applyLanguage, i18n } from '../i18n/setup';
 import { LanguageSelection } from '../onboarding/LanguageSelection';
 import { PrivacyConsent } from '../onboarding/PrivacyConsent';
 import { WelcomeScreen } from '../onboarding/WelcomeScreen';
-import { loadRelayKey, saveRelayKey } from '../secrets';
+import { saveRelayKey } from '../secrets';
 import { ConnectionPanel } from '../settings/ConnectionPanel';
 import { SettingsDrawer } from '../settings/SettingsDrawer';
 import { UsagePanel } from '../settings/UsagePanel';
@@ -26,6 +26,7 @@ import { STORAGE_KEYS, writeSetting } from '../storage';
 import { ErrorScreen } from './ErrorScreen';
 import { HeaderBar } from './HeaderBar';
 import { initialMainViewState, isConnected, selectScreen, type ConversationMessage, type MainViewState } from './mainViewState';
+import { companionAtStart, relayKeyAtStart, versionAtStart } from './startupRequests';
 
 /** The composer's text area, which Ctrl/Cmd+K focuses when it is on screen. */
 export const COMPOSER_ID = 'composer';
@@ -113,11 +114,11 @@ function Root({ jiraHook }: { jiraHook: JiraHook }) {
       if (active) unlisten = stop;
       else stop();
     });
-    getCompanionInfo().then(
+    companionAtStart().then(
       (companion) => active && update({ companion }),
       (reason) => console.error('Failed to load companion:', reason),
     );
-    getAppVersion().then(
+    versionAtStart().then(
       (appVersion) => active && update({ appVersion }),
       (reason) => console.error('Failed to load app version:', reason),
     );
@@ -144,7 +145,7 @@ function Root({ jiraHook }: { jiraHook: JiraHook }) {
   // The saved relay key (moved out of local storage first, if an old version left it there).
   useEffect(() => {
     let active = true;
-    void loadRelayKey().then((key) => {
+    void relayKeyAtStart().then((key) => {
       if (!active) return;
       update((current) =>
         key && current.apiKey === ''
