@@ -1,19 +1,14 @@
-import { StrictMode } from 'react';
-import { createRoot } from 'react-dom/client';
+// The page's first script, kept small: it sends the start-up requests to the core at once, then
+// brings in the interface (a file of its own) while the interface font arrives, and draws it
+// when both are there.
 import '@fontsource-variable/nunito';
 import { whenInterfaceFontReady } from './interfaceFont';
-import { App } from './shell/App';
 import { askEarly } from './shell/startupRequests';
 import './styles.css';
 
 const root = document.getElementById('root');
 if (root) {
   askEarly();
-  void whenInterfaceFontReady(document.fonts).then(() =>
-    createRoot(root).render(
-      <StrictMode>
-        <App />
-      </StrictMode>,
-    ),
-  );
+  const interfaceCode = import('./shell/mount');
+  void Promise.all([interfaceCode, whenInterfaceFontReady(document.fonts)]).then(([{ mount }]) => mount(root));
 }
