@@ -4,17 +4,14 @@ and renders with a highlighted code block; Stop, Retry, New Chat and reopening f
 
 Usage: chat_e2e_test.py BUILD_DIR, inside a private D-Bus session with an unlocked keyring
 (tests/credentials/with_keyring.sh unlocked ...)."""
-import contextlib
 import os
 import shutil
-import signal
-import subprocess
 import sys
 import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Application, Xvfb, free_port, wait_until  # noqa: E402
+from harness import Application, RelayStandin, Xvfb, wait_until  # noqa: E402
 from page_actions import CLICK_BUTTON, type_and_enter  # noqa: E402
 
 BUILD_DIR = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
@@ -47,18 +44,12 @@ class ChatInTheRealApplication(unittest.TestCase):
     def setUpClass(cls):
         cls.xvfb = Xvfb().__enter__()
         cls.profile = tempfile.mkdtemp(prefix="loomi-chat-")
-        cls.port = free_port()
         # Slow answers leave time to press Stop while a request is in flight.
-        cls.standin = subprocess.Popen(
-            [os.path.join(BUILD_DIR, "quorvex-relay-standin"), "--port", str(cls.port), "--no-ollama",
-             "--delay-ms", "3000"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        cls.standin = RelayStandin(BUILD_DIR, "--delay-ms", "3000").__enter__()
 
     @classmethod
     def tearDownClass(cls):
-        with contextlib.suppress(ProcessLookupError):
-            os.killpg(cls.standin.pid, signal.SIGTERM)
-        cls.standin.wait(10)
+        cls.standin.__exit__(None, None, None)
         cls.xvfb.__exit__(None, None, None)
         shutil.rmtree(cls.profile, ignore_errors=True)
 
@@ -71,9 +62,8 @@ class ChatInTheRealApplication(unittest.TestCase):
         type_and_enter(session, "#composer", prompt)
 
     def test_prompt_reply_stop_retry_history(self):
-        relay = f"http://127.0.0.1:{self.port}/production"
         with Application(os.path.join(BUILD_DIR, "quorvex-loomi"), self.xvfb.display, self.profile,
-                         extra_env={"QUORVEX_RELAY_URL": relay}) as app:
+                         extra_env={"QUORVEX_RELAY_URL": self.standin.url}) as app:
             session = app.session
             wait_until(lambda: session.poll("return document.querySelector('[data-screen]') !== null"), 20, "a screen")
             session.poll("""localStorage.setItem('quorvex_privacy_accepted', 'true');

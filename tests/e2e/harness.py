@@ -77,6 +77,23 @@ class Xvfb:
         stop(self.process)
 
 
+class RelayStandin:
+    """The relay stand-in of the build on a free loopback port, with any extra flags given."""
+
+    def __init__(self, build_dir, *flags):
+        self.command = [os.path.join(build_dir, "quorvex-relay-standin"), "--no-ollama", *flags]
+
+    def __enter__(self):
+        self.port = free_port()
+        self.url = f"http://127.0.0.1:{self.port}/production"
+        self.process = subprocess.Popen(self.command + ["--port", str(self.port)], stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL, start_new_session=True)
+        return self
+
+    def __exit__(self, *exc):
+        stop(self.process)
+
+
 class WebDriverError(RuntimeError):
     pass
 

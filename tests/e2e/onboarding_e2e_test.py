@@ -4,17 +4,15 @@ relay stand-in, and the key read back from a real keyring after a restart.
 
 Usage: onboarding_e2e_test.py BUILD_DIR, inside a private D-Bus session with an unlocked keyring
 (tests/credentials/with_keyring.sh unlocked ...)."""
-import contextlib
 import os
 import shutil
 import signal
-import subprocess
 import sys
 import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Application, Xvfb, free_port, wait_until  # noqa: E402
+from harness import Application, RelayStandin, Xvfb, wait_until  # noqa: E402
 from page_actions import CLICK_BUTTON, INVOKE, type_and_enter  # noqa: E402
 
 BUILD_DIR = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
@@ -34,23 +32,17 @@ class OnboardingInTheRealApplication(unittest.TestCase):
     def setUpClass(cls):
         cls.xvfb = Xvfb().__enter__()
         cls.profile = tempfile.mkdtemp(prefix="loomi-onboarding-")
-        cls.port = free_port()
-        cls.standin = subprocess.Popen(
-            [os.path.join(BUILD_DIR, "quorvex-relay-standin"), "--port", str(cls.port), "--no-ollama"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        cls.standin = RelayStandin(BUILD_DIR).__enter__()
 
     @classmethod
     def tearDownClass(cls):
-        with contextlib.suppress(ProcessLookupError):
-            os.killpg(cls.standin.pid, signal.SIGTERM)
-        cls.standin.wait(10)
+        cls.standin.__exit__(None, None, None)
         cls.xvfb.__exit__(None, None, None)
         shutil.rmtree(cls.profile, ignore_errors=True)
 
     def start(self):
-        relay = f"http://127.0.0.1:{self.port}/production"
         return Application(os.path.join(BUILD_DIR, "quorvex-loomi"), self.xvfb.display, self.profile,
-                           extra_env={"QUORVEX_RELAY_URL": relay})
+                           extra_env={"QUORVEX_RELAY_URL": self.standin.url})
 
     def test_first_run_then_restart(self):
         with self.start() as app:
