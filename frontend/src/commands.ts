@@ -2,6 +2,7 @@
 // wrapper either fails with a text naming itself or answers what a machine without the core
 // would report, as noted on each.
 import { invoke, isNative, listen, unavailable, type Unlisten } from './bridge';
+import type { StreamChunk } from './domain';
 
 export const DEFAULT_LOCAL_LLM_BASE_URL = 'http://127.0.0.1:11434';
 
@@ -96,15 +97,6 @@ export async function installOllama(): Promise<OllamaInstallResult> {
     };
   }
   return invoke<OllamaInstallResult>('local_llm_install_ollama', {});
-}
-
-/** One piece of a streamed reply, as the core emits it on "stream-chunk". */
-export interface StreamChunk {
-  query_id: string;
-  event_type: string;
-  text?: string;
-  error?: string;
-  [field: string]: unknown;
 }
 
 /** Subscribes to streamed reply pieces; outside the desktop app nothing is subscribed. */

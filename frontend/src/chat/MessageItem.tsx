@@ -3,12 +3,10 @@ import { lazy, memo, Suspense } from 'react';
 import { useTranslation } from 'react-i18next';
 import { ReasoningBlock } from '../render/ReasoningBlock';
 import { splitReasoning } from '../render/reasoning';
-import type { ConversationMessage } from '../shell/mainViewState';
+import type { ConversationMessage, Feedback } from '../domain';
 
 // The markdown renderer arrives after the first paint, with the first reply that needs it.
 const AssistantContent = lazy(() => import('../render/AssistantContent'));
-
-export type Feedback = 'up' | 'down';
 
 const LABEL_KEY = { user: 'message.you', assistant: 'message.ai', system: 'message.system' } as const;
 

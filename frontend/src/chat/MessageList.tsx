@@ -3,9 +3,9 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useReducer, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { CompanionInfo } from '../commands';
-import type { ConversationMessage } from '../shell/mainViewState';
+import type { ConversationMessage, Feedback } from '../domain';
 import { EmptyChat } from './EmptyChat';
-import { MessageItem, type Feedback } from './MessageItem';
+import { MessageItem } from './MessageItem';
 import { estimateHeight, visibleRange, WINDOW_FROM } from './windowing';
 
 const GAP = 16;

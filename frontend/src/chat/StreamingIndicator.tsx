@@ -2,7 +2,7 @@
 // reassurance when it takes a while.
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import type { RequestPhase } from '../shell/mainViewState';
+import type { RequestPhase } from '../domain';
 
 export const TICK_MS = 500;
 

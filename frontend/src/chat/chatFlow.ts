@@ -1,7 +1,7 @@
 // The rules of the open conversation as plain functions over the message list: what a prompt
 // sends along, how streamed pieces build the reply, what Stop leaves behind.
-import type { ConversationEntry, StreamChunk } from '../commands';
-import type { ConversationMessage, RequestPhase } from '../shell/mainViewState';
+import type { ConversationEntry } from '../commands';
+import type { ConversationMessage, RequestPhase, StreamChunk } from '../domain';
 
 export const DONE_TO_IDLE_MS = 1500;
 export const ERROR_TO_IDLE_MS = 3000;

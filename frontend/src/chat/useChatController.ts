@@ -3,10 +3,10 @@
 // one redraw per frame, not one per piece.
 import { useCallback, useEffect, useRef } from 'react';
 import type { TFunction } from 'i18next';
-import { cancelQuery, sendQuery, type StreamChunk } from '../commands';
+import { cancelQuery, sendQuery } from '../commands';
 import { errorText } from '../bridge';
-import { appendDebugEntry, type DebugEntryType } from '../debugLog';
-import type { MainViewState, RequestPhase } from '../shell/mainViewState';
+import { appendDebugEntry, type DebugEntry, type DebugEntryType } from '../debugLog';
+import type { ConversationMessage, Feedback, RequestPhase, StreamChunk, UpdateState } from '../domain';
 import {
   applyChunks,
   chunkEffect,
@@ -19,14 +19,23 @@ import {
   sendingLogMessage,
 } from './chatFlow';
 import type { JiraHook } from './jiraHook';
-import type { Feedback } from './MessageItem';
 
-type Change = Partial<MainViewState> | ((state: MainViewState) => Partial<MainViewState>);
+/** The part of the main view the chat reads and changes. */
+export interface ChatState {
+  messages: ConversationMessage[];
+  input: string;
+  loading: boolean;
+  requestPhase: RequestPhase;
+  requestStartTime: number;
+  apiKey: string;
+  remainingCredits: number | null;
+  debugLog: DebugEntry[];
+}
 
 interface Options {
   /** The state of the last render. */
-  state: React.MutableRefObject<MainViewState>;
-  update: (change: Change) => void;
+  state: React.MutableRefObject<ChatState>;
+  update: UpdateState<ChatState>;
   t: TFunction;
   jiraHook: JiraHook;
 }
@@ -57,7 +66,7 @@ export function useChatController({ state, update, t, jiraHook }: Options) {
 
   /** A new phase; a later return to idle is planned for done and error, and replaced by any newer phase. */
   const setPhase = useCallback(
-    (phase: RequestPhase, extra: Partial<MainViewState> = {}) => {
+    (phase: RequestPhase, extra: Partial<ChatState> = {}) => {
       clearTimeout(phaseReset.current);
       update({ requestPhase: phase, ...extra });
       const delay = phase === 'done' ? DONE_TO_IDLE_MS : phase === 'error' ? ERROR_TO_IDLE_MS : 0;

@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, render, screen, within } from '@testing-librar
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { App } from '../shell/App';
 import { installFakeCore } from '../testSupport/fakeCore';
-import type { ChatThread } from './threads';
+import type { ChatThread } from '../domain';
 
 const HOUR = 3_600_000;
 

@@ -1,7 +1,8 @@
 // The saved conversations beside the chat: grouped by age, filtered by title, one click to reopen.
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { filterThreads, groupThreads, type AgeGroup, type ChatThread } from './threads';
+import type { ChatThread } from '../domain';
+import { filterThreads, groupThreads, type AgeGroup } from './threads';
 
 const GROUP_TEXT: Record<AgeGroup, [string, string]> = {
   today: ['history.today', 'Today'],

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import type { ConversationMessage } from '../shell/mainViewState';
-import { ageGroup, buildThread, filterThreads, groupThreads, reopenThread, saveConversation, type ChatThread } from './threads';
+import type { ChatThread, ConversationMessage } from '../domain';
+import { ageGroup, buildThread, filterThreads, groupThreads, reopenThread, saveConversation } from './threads';
 
 const HOUR = 3_600_000;
 const NOW = 1_760_000_000_000;

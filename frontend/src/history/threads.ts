@@ -1,15 +1,7 @@
 // Saved conversations: how a thread is made from the open conversation, how the list changes
 // when one is saved or reopened, and how the sidebar groups and filters it.
-import type { ConversationMessage } from '../shell/mainViewState';
+import type { ChatThread, ConversationMessage } from '../domain';
 import { readJsonList, STORAGE_KEYS, writeSetting } from '../storage';
-
-export interface ChatThread {
-  id: string;
-  title: string;
-  messages: ConversationMessage[];
-  createdAt: number;
-  updatedAt: number;
-}
 
 export const TITLE_LENGTH = 60;
 export const UNTITLED = 'New Chat';

@@ -3,7 +3,7 @@ import { I18nextProvider } from 'react-i18next';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { MessageItem } from '../chat/MessageItem';
 import { createI18n } from '../i18n/setup';
-import type { ConversationMessage } from '../shell/mainViewState';
+import type { ConversationMessage } from '../domain';
 import AssistantContent from './AssistantContent';
 import { reasoningSummary, splitReasoning } from './reasoning';
 

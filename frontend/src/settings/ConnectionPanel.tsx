@@ -1,7 +1,7 @@
 // The top of the settings drawer: the relay key and its check. The local-model part joins it below.
 import { useTranslation } from 'react-i18next';
 import { hostName, keyPortalUrl, PRODUCT_SITE, RELAY_KEY_PREFIXES, withoutScheme } from '../config';
-import type { KeyStatus } from '../shell/mainViewState';
+import type { KeyStatus } from '../domain';
 
 interface Props {
   apiKey: string;

@@ -12,8 +12,9 @@ import { useChatController } from '../chat/useChatController';
 import { onStreamChunk, validateKey } from '../commands';
 import { appendDebugEntry } from '../debugLog';
 import { HistorySidebar } from '../history/HistorySidebar';
-import { reopenThread, saveConversation, storeThreads, type ChatThread } from '../history/threads';
+import { reopenThread, saveConversation, storeThreads } from '../history/threads';
 import { errorText, isNative } from '../bridge';
+import type { ChatThread, ConversationMessage } from '../domain';
 import { applyLanguage, i18n } from '../i18n/setup';
 import { LanguageSelection } from '../onboarding/LanguageSelection';
 import { PrivacyConsent } from '../onboarding/PrivacyConsent';
@@ -25,7 +26,7 @@ import { UsagePanel } from '../settings/UsagePanel';
 import { STORAGE_KEYS, writeSetting } from '../storage';
 import { ErrorScreen } from './ErrorScreen';
 import { HeaderBar } from './HeaderBar';
-import { initialMainViewState, isConnected, selectScreen, type ConversationMessage, type MainViewState } from './mainViewState';
+import { initialMainViewState, isConnected, selectScreen, type MainViewState } from './mainViewState';
 import { companionAtStart, relayKeyAtStart, versionAtStart } from './startupRequests';
 
 /** The composer's text area, which Ctrl/Cmd+K focuses when it is on screen. */

@@ -2,23 +2,12 @@
 import { DEFAULT_LOCAL_LLM_BASE_URL, type CompanionInfo } from '../commands';
 import type { DebugEntry } from '../debugLog';
 import { normaliseLanguage } from '../i18n/languages';
-import { readThreads, type ChatThread } from '../history/threads';
+import type { ChatThread, ConversationMessage, KeyStatus, RequestPhase } from '../domain';
+import { readThreads } from '../history/threads';
 import { readSetting, STORAGE_KEYS } from '../storage';
 
-export type { ChatThread };
-
-export type KeyStatus = 'idle' | 'validating' | 'valid' | 'invalid';
-export type RequestPhase = 'idle' | 'thinking' | 'generating' | 'done' | 'error';
 export type LocalLlmStatus = 'idle' | 'probing' | 'ready' | 'error';
 export type InstallStatus = 'idle' | 'installing' | 'success' | 'error';
-
-export interface ConversationMessage {
-  role: 'user' | 'assistant' | 'system';
-  content: string;
-  queryId?: string;
-  streaming?: boolean;
-}
-
 
 export interface MainViewState {
   privacyPending: boolean;

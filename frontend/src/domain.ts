@@ -1,0 +1,44 @@
+// The page's shared vocabulary: the records more than one feature reads or writes. Types only, and
+// nothing imported, so every feature may depend on this module and it on none of them.
+
+/** One message of a conversation as the page keeps and shows it. */
+export interface ConversationMessage {
+  role: 'user' | 'assistant' | 'system';
+  content: string;
+  /** The query whose streamed reply this is (assistant messages only). */
+  queryId?: string;
+  streaming?: boolean;
+}
+
+/** A saved conversation in the history. */
+export interface ChatThread {
+  id: string;
+  title: string;
+  messages: ConversationMessage[];
+  createdAt: number;
+  updatedAt: number;
+}
+
+/** One piece of a streamed reply, as the core emits it on "stream-chunk". */
+export interface StreamChunk {
+  query_id: string;
+  event_type: string;
+  text?: string;
+  error?: string;
+  [field: string]: unknown;
+}
+
+/** Where the request of the open conversation stands, as the streaming indicator shows it. */
+export type RequestPhase = 'idle' | 'thinking' | 'generating' | 'done' | 'error';
+
+/** The relay key's check: not yet asked, running, accepted or refused. */
+export type KeyStatus = 'idle' | 'validating' | 'valid' | 'invalid';
+
+/** The thumbs a reply can be given. */
+export type Feedback = 'up' | 'down';
+
+/** A change to a state record: the fields to replace, or a function of the newest state giving them. */
+export type StateChange<State> = Partial<State> | ((state: State) => Partial<State>);
+
+/** Applies a change on top of the newest state. */
+export type UpdateState<State> = (change: StateChange<State>) => void;
