@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { invoke, isNative, listen, type LoomiInternals } from './bridge';
+import { failureText, invoke, isNative, listen, type LoomiInternals } from './bridge';
 
 type Mocked<F extends (...args: never[]) => unknown> = ReturnType<typeof vi.fn<F>>;
 
@@ -82,5 +82,16 @@ describe('with the native bridge', () => {
     expect(bridge.listen).toHaveBeenCalledWith('stream-chunk', expect.any(Function));
     expect(received).toEqual([{ kind: 'text_delta' }]);
     expect(stop).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('a failure as the user reads it', () => {
+  it.each([
+    ['the core message as it stands', 'Invalid API key', 'Invalid API key'],
+    ['a page error with its "Error: " prefix', new Error('validateKey is not available'), 'Error: validateKey is not available'],
+    ['a page error of another kind with its name', new TypeError('x is undefined'), 'TypeError: x is undefined'],
+    ['any other value in its string form', 404, '404'],
+  ])('is %s', (_, reason, text) => {
+    expect(failureText(reason)).toBe(text);
   });
 });

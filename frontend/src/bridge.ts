@@ -33,6 +33,14 @@ export function errorText(reason: unknown): string {
   return String(reason);
 }
 
+/**
+ * How a failed call reads to the user: the core's own message as it stands, or, for a failure of
+ * the page itself (such as no core to call), the error as the browser prints it, "Error: " included.
+ */
+export function failureText(reason: unknown): string {
+  return reason instanceof Error ? String(reason) : errorText(reason);
+}
+
 /** Why a call cannot be made in a plain browser, naming the operation asked for. */
 export function unavailable(what: string): string {
   return `${what} is not available outside the Loomi runtime. Please launch the native app.`;

@@ -4,7 +4,7 @@
 import { useCallback, useEffect, useRef } from 'react';
 import type { TFunction } from 'i18next';
 import { cancelQuery, sendQuery } from '../commands';
-import { errorText } from '../bridge';
+import { failureText } from '../bridge';
 import { appendDebugEntry, type DebugEntry, type DebugEntryType } from '../debugLog';
 import type { ConversationMessage, Feedback, RequestPhase, StreamChunk, UpdateState } from '../domain';
 import {
@@ -42,14 +42,6 @@ interface Options {
 
 /** How long text pieces may wait when frames do not come (a hidden window). */
 const FLUSH_AT_LATEST_MS = 100;
-
-/**
- * A failure as the user reads it: the core's own message, or for a failure of the page itself
- * (no core to call) the error in its string form, "Error: ..." included.
- */
-function failureText(reason: unknown): string {
-  return reason instanceof Error ? String(reason) : errorText(reason);
-}
 
 export function useChatController({ state, update, t, jiraHook }: Options) {
   const currentQuery = useRef<string | null>(null);

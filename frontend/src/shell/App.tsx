@@ -13,7 +13,7 @@ import { onStreamChunk, validateKey } from '../commands';
 import { appendDebugEntry } from '../debugLog';
 import { HistorySidebar } from '../history/HistorySidebar';
 import { reopenThread, saveConversation, storeThreads } from '../history/threads';
-import { errorText, isNative } from '../bridge';
+import { failureText, isNative } from '../bridge';
 import type { ChatThread, ConversationMessage } from '../domain';
 import { applyLanguage, i18n } from '../i18n/setup';
 import { LanguageSelection } from '../onboarding/LanguageSelection';
@@ -31,14 +31,6 @@ import { companionAtStart, relayKeyAtStart, versionAtStart } from './startupRequ
 
 /** The composer's text area, which Ctrl/Cmd+K focuses when it is on screen. */
 export const COMPOSER_ID = 'composer';
-
-/**
- * How a failed call reads to the user: the core's own message as it stands, or, for a failure of
- * the page itself (such as no core to call), the error as the browser would print it.
- */
-function failureText(reason: unknown): string {
-  return reason instanceof Error ? String(reason) : errorText(reason);
-}
 
 type Change = Partial<MainViewState> | ((state: MainViewState) => Partial<MainViewState>);
 

@@ -1,13 +1,11 @@
 // The record the root of the interface owns: everything more than one screen or panel reads.
-import { DEFAULT_LOCAL_LLM_BASE_URL, type CompanionInfo } from '../commands';
+import type { CompanionInfo } from '../commands';
 import type { DebugEntry } from '../debugLog';
 import { normaliseLanguage } from '../i18n/languages';
 import type { ChatThread, ConversationMessage, KeyStatus, RequestPhase } from '../domain';
 import { readThreads } from '../history/threads';
 import { readSetting, STORAGE_KEYS } from '../storage';
 
-export type LocalLlmStatus = 'idle' | 'probing' | 'ready' | 'error';
-export type InstallStatus = 'idle' | 'installing' | 'success' | 'error';
 
 export interface MainViewState {
   privacyPending: boolean;
@@ -31,18 +29,8 @@ export interface MainViewState {
   showSettings: boolean;
   historyOpen: boolean;
   shareOpen: boolean;
-  debugOpen: boolean;
   threads: ChatThread[];
   debugLog: DebugEntry[];
-  useLocalLlm: boolean;
-  localLlmBaseUrl: string;
-  localLlmStatus: LocalLlmStatus;
-  localLlmModels: string[];
-  localLlmLastError?: string;
-  installStatus: InstallStatus;
-  conciergeResponse: unknown | null;
-  conciergeStep: number;
-  conciergeLoading: boolean;
 }
 
 function browserLanguage(): string {
@@ -70,17 +58,8 @@ export function initialMainViewState(): MainViewState {
     showSettings: false,
     historyOpen: false,
     shareOpen: false,
-    debugOpen: false,
     threads: readThreads(),
     debugLog: [],
-    useLocalLlm: readSetting(STORAGE_KEYS.useLocalLlm) === '1',
-    localLlmBaseUrl: readSetting(STORAGE_KEYS.localLlmBaseUrl) ?? DEFAULT_LOCAL_LLM_BASE_URL,
-    localLlmStatus: 'idle',
-    localLlmModels: [],
-    installStatus: 'idle',
-    conciergeResponse: null,
-    conciergeStep: 0,
-    conciergeLoading: false,
   };
 }
 
