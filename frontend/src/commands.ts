@@ -1,15 +1,33 @@
 // The core commands and events the page uses, one wrapper each. Outside the desktop app a
 // wrapper either fails with a text naming itself or answers what a machine without the core
-// would report, as noted on each.
+// would report, as noted on each. Every name is checked against the bridge contract as this
+// module loads.
 import { invoke, isNative, listen, unavailable, type Unlisten } from './bridge';
+import { commandName, eventName } from './contract';
 import type { StreamChunk } from './domain';
+
+const COMMAND = {
+  validateKey: commandName('quorvex_validate_key'),
+  query: commandName('quorvex_query'),
+  cancelQuery: commandName('cancel_query'),
+  companionStatus: commandName('companion_status'),
+  appVersion: commandName('app_version'),
+  probeLocalLlm: commandName('local_llm_probe'),
+  installOllama: commandName('local_llm_install_ollama'),
+} as const;
+
+const EVENT = {
+  streamChunk: eventName('stream-chunk'),
+  installProgress: eventName('local-llm-install-progress'),
+  companionUpdate: eventName('companion:update'),
+} as const;
 
 export const DEFAULT_LOCAL_LLM_BASE_URL = 'http://127.0.0.1:11434';
 
 /** Resolves when the relay accepts the key; rejects with the failure text otherwise. */
 export async function validateKey(apiKey: string): Promise<void> {
   if (!isNative()) throw new Error(unavailable('validateKey'));
-  await invoke('quorvex_validate_key', { apiKey, apiUrl: null });
+  await invoke(COMMAND.validateKey, { apiKey, apiUrl: null });
 }
 
 export interface ConversationEntry {
@@ -36,12 +54,12 @@ export interface QueryAnswer {
 
 export async function sendQuery(params: QueryParams): Promise<QueryAnswer> {
   if (!isNative()) throw new Error(unavailable('sendQuery'));
-  return invoke<QueryAnswer>('quorvex_query', { params });
+  return invoke<QueryAnswer>(COMMAND.query, { params });
 }
 
 export async function cancelQuery(queryId: string): Promise<void> {
   if (!isNative()) throw new Error(unavailable('cancelQuery'));
-  await invoke('cancel_query', { queryId });
+  await invoke(COMMAND.cancelQuery, { queryId });
 }
 
 export interface CompanionInfo {
@@ -54,13 +72,13 @@ export interface CompanionInfo {
 
 export async function getCompanionInfo(): Promise<CompanionInfo> {
   if (!isNative()) throw new Error(unavailable('getCompanionInfo'));
-  return invoke<CompanionInfo>('companion_status', {});
+  return invoke<CompanionInfo>(COMMAND.companionStatus, {});
 }
 
 /** The application's version text, such as "0.4.4". */
 export async function getAppVersion(): Promise<string> {
   if (!isNative()) throw new Error(unavailable('getAppVersion'));
-  return invoke<string>('app_version', {});
+  return invoke<string>(COMMAND.appVersion, {});
 }
 
 export interface LocalLlmProbeResult {
@@ -75,7 +93,7 @@ export async function probeLocalLlm(baseUrl: string | null): Promise<LocalLlmPro
   if (!isNative()) {
     return { running: false, models: [], base_url: baseUrl ?? DEFAULT_LOCAL_LLM_BASE_URL };
   }
-  return invoke<LocalLlmProbeResult>('local_llm_probe', { baseUrl });
+  return invoke<LocalLlmProbeResult>(COMMAND.probeLocalLlm, { baseUrl });
 }
 
 export interface OllamaInstallResult {
@@ -96,15 +114,23 @@ export async function installOllama(): Promise<OllamaInstallResult> {
       stderr_tail: 'Auto-install is only available inside the Loomi desktop app.',
     };
   }
-  return invoke<OllamaInstallResult>('local_llm_install_ollama', {});
+  return invoke<OllamaInstallResult>(COMMAND.installOllama, {});
 }
 
 /** Subscribes to streamed reply pieces; outside the desktop app nothing is subscribed. */
 export async function onStreamChunk(handler: (chunk: StreamChunk) => void): Promise<Unlisten> {
-  return listen<StreamChunk>('stream-chunk', handler);
+  return listen<StreamChunk>(EVENT.streamChunk, handler);
 }
 
 /** Subscribes to the installer's output lines; outside the desktop app nothing is subscribed. */
 export async function onInstallProgress(handler: (line: string) => void): Promise<Unlisten> {
-  return listen<string>('local-llm-install-progress', handler);
+  return listen<string>(EVENT.installProgress, handler);
+}
+
+/**
+ * Subscribes to the companion window's updates (the user's own companion, in whatever shape the
+ * core sends it); outside the desktop app nothing is subscribed.
+ */
+export async function onCompanionUpdate(handler: (update: unknown) => void): Promise<Unlisten> {
+  return listen<unknown>(EVENT.companionUpdate, handler);
 }

@@ -1,7 +1,7 @@
 // The companion window's page: the creature animated on a canvas, its name and level below.
 // The core sends "companion:update" with the user's own companion once the window is open.
 import './companion.css';
-import { listen } from './bridge';
+import { onCompanionUpdate } from './commands';
 import { drawCompanion } from './companion/draw';
 import { initialState, levelLine, mergeUpdate, nameLine } from './companion/companion_state';
 
@@ -23,7 +23,7 @@ window.setInterval(() => {
   redraw();
 }, 500);
 
-void listen('companion:update', (payload) => {
+void onCompanionUpdate((payload) => {
   state = mergeUpdate(state, payload);
   if (nameElement) nameElement.textContent = nameLine(state);
   if (levelElement) levelElement.textContent = levelLine(state);

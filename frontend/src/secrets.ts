@@ -2,9 +2,10 @@
 // reached through the core; the page's local storage never holds it. In a plain browser there is
 // no credential store, so a key entered there lives in this module's memory until the page closes.
 import { invoke, isNative } from './bridge';
+import { commandName, secretName } from './contract';
 import { readSetting, removeSetting, STORAGE_KEYS } from './storage';
 
-export const SECRET_NAMES = { relayKey: 'quorvex_api_key', jiraToken: 'jira_api_token' } as const;
+export const SECRET_NAMES = { relayKey: secretName('quorvex_api_key'), jiraToken: secretName('jira_api_token') } as const;
 export type SecretName = (typeof SECRET_NAMES)[keyof typeof SECRET_NAMES];
 
 /** Saving, reading and removing one secret; each operation may fail with a message string. */
@@ -14,16 +15,22 @@ export interface SecretStore {
   remove(name: SecretName): Promise<void>;
 }
 
+const COMMAND = {
+  save: commandName('secret_save'),
+  read: commandName('secret_read'),
+  remove: commandName('secret_delete'),
+} as const;
+
 export const credentialStore: SecretStore = {
   async save(name, value) {
-    await invoke('secret_save', { name, value });
+    await invoke(COMMAND.save, { name, value });
   },
   async read(name) {
-    const value = await invoke<unknown>('secret_read', { name });
+    const value = await invoke<unknown>(COMMAND.read, { name });
     return typeof value === 'string' && value !== '' ? value : null;
   },
   async remove(name) {
-    await invoke('secret_delete', { name });
+    await invoke(COMMAND.remove, { name });
   },
 };
 
