@@ -5,6 +5,7 @@ import { createServer } from 'node:http';
 import { createRequire } from 'node:module';
 import { dirname, extname, join, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { coreStandIn, FIRST_RUN_DONE } from '../../tests/page/page_fixtures.mjs';
 
 export const repo = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
 export const { chromium } = createRequire(join(repo, 'frontend', 'package.json'))('playwright-core');
@@ -43,11 +44,11 @@ export async function launch() {
   });
 }
 
-/** A page of a fresh context, only our server reachable, `init` run before the page's scripts. */
-export async function openPage(browser, origin, init, arg) {
+/** A page of a fresh context, only our server reachable, `initScript` run before the page's scripts. */
+export async function openPage(browser, origin, { initScript, initArg }) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
   await context.route((url) => !url.href.startsWith(origin), (route) => route.abort());
-  await context.addInitScript(init, arg);
+  await context.addInitScript(initScript, initArg);
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
@@ -63,27 +64,16 @@ export function percentile(values, fraction) {
 export const median = (values) => percentile(values, 0.5);
 export const ms = (value) => `${value.toFixed(2)} ms`;
 
-/** The bridge of a core that holds a saved key and answers the start-up commands; `extra` answers the rest. */
-export function coreScript() {
-  return ({ storage, key }) => {
-    for (const [name, value] of Object.entries(storage)) localStorage.setItem(name, value);
-    const listeners = new Map();
-    window.__emit = (event, payload) => (listeners.get(event) ?? []).forEach((handler) => handler(payload));
-    window.__LOOMI_INTERNALS__ = {
-      async invoke(command, args = {}) {
-        if (command === 'secret_read') return args.name === 'quorvex_api_key' ? key : null;
-        if (command === 'app_version') return '0.4.4';
-        if (command === 'companion_status') throw 'no companion';
-        if (command === 'quorvex_query') return new Promise((answer) => (window.__answerQuery = answer));
-        return null;
-      },
-      async listen(event, handler) {
-        listeners.set(event, [...(listeners.get(event) ?? []), handler]);
-        return () => {};
-      },
-      unlisten() {},
-    };
-  };
+/**
+ * The stand-in core of the benchmarks, past the first-run screens with `storage` added: a saved
+ * key, no companion, and a relay query left open (window.__answerQuery answers it) while the
+ * benchmark delivers the reply itself through window.__emit.
+ */
+export function benchCore(storage = {}) {
+  return coreStandIn({
+    storage: { ...FIRST_RUN_DONE, ...storage },
+    secrets: { quorvex_api_key: 'qvx_live_benchmark' },
+    companion: null,
+    query: 'held',
+  });
 }
-
-export const ONBOARDED = { quorvex_privacy_accepted: 'true', quorvex_language_selected: 'true', quorvex_ui_language: 'en' };

@@ -6,7 +6,7 @@
 // Usage: node bench/page/restore_bench.mjs [BUILD_DIR | --dist=frontend/dist]
 // Figures only: nothing here passes or fails.
 import { readFileSync } from 'node:fs';
-import { coreScript, distFromArgs, launch, median, ms, ONBOARDED, openPage, serve } from './bench_support.mjs';
+import { benchCore, distFromArgs, launch, median, ms, openPage, serve } from './bench_support.mjs';
 
 const MESSAGES = 500;
 const RUNS = 5;
@@ -39,8 +39,8 @@ async function rendererRss(browserSession) {
 }
 
 const thread = { id: 'thread-1-bench', title: 'Long pipeline talk', messages: conversation(), createdAt: Date.now(), updatedAt: Date.now() };
-const storage = { ...ONBOARDED, quorvex_chat_threads: JSON.stringify([thread]) };
-console.log(`conversation: ${MESSAGES} messages, ${(storage.quorvex_chat_threads.length / 1024).toFixed(0)} KiB saved`);
+const saved = JSON.stringify([thread]);
+console.log(`conversation: ${MESSAGES} messages, ${(saved.length / 1024).toFixed(0)} KiB saved`);
 
 const dist = distFromArgs();
 const { server, origin } = await serve(dist);
@@ -49,7 +49,7 @@ const browserSession = await browser.newBrowserCDPSession();
 try {
   const times = [];
   for (let run = 0; run < RUNS; run += 1) {
-    const { context, page, errors } = await openPage(browser, origin, coreScript(), { storage, key: 'qvx_live_benchmark' });
+    const { context, page, errors } = await openPage(browser, origin, benchCore({ quorvex_chat_threads: saved }));
     const firstPaint = [];
     page.on('response', (response) => firstPaint.push(new URL(response.url()).pathname));
     await page.goto(`${origin}/`);

@@ -5,7 +5,7 @@
 //
 // Usage: node bench/page/stream_bench.mjs [BUILD_DIR | --dist=frontend/dist]
 // Figures only: nothing here passes or fails.
-import { coreScript, distFromArgs, launch, median, ms, ONBOARDED, openPage, percentile, serve } from './bench_support.mjs';
+import { benchCore, distFromArgs, launch, median, ms, openPage, percentile, serve } from './bench_support.mjs';
 
 const PIECES = Number(process.env.PIECES ?? 2000);
 const BLOCKS = 10;
@@ -37,7 +37,7 @@ const pieces = Array.from({ length: PIECES }, (_, index) => characters.slice(ind
 const { server, origin } = await serve(distFromArgs());
 const browser = await launch();
 try {
-  const { context, page, errors } = await openPage(browser, origin, coreScript(), { storage: ONBOARDED, key: 'qvx_live_benchmark' });
+  const { context, page, errors } = await openPage(browser, origin, benchCore());
   await page.goto(`${origin}/`);
   await page.getByRole('button', { name: 'Start Chatting' }).click();
   const composer = page.getByPlaceholder('Ask anything...');

@@ -7,7 +7,8 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { servePage, shoot } from './browser_support.mjs';
-import { DEMO_REASONING, DEMO_REPLY, mockCore } from './mock_core.mjs';
+import { DEMO_REASONING, DEMO_REPLY } from './demo_reply.mjs';
+import { coreStandIn, FIRST_RUN_DONE } from './page_fixtures.mjs';
 
 let served;
 
@@ -17,15 +18,16 @@ before(async () => {
 
 after(() => served?.close());
 
-const CORE = {
-  reply: DEMO_REPLY,
-  reasoning: DEMO_REASONING,
-  key: 'qvx_live_demo1234',
-  storage: { quorvex_privacy_accepted: 'true', quorvex_language_selected: 'true', quorvex_ui_language: 'en' },
-};
+// A saved relay key, a companion, and a relay that streams the demo reply the way the core does.
+const CORE = coreStandIn({
+  storage: FIRST_RUN_DONE,
+  secrets: { quorvex_api_key: 'qvx_live_demo1234' },
+  companion: { name: 'Pip', species: 'axolotl', shiny: true, sprite: '  \\(^o^)/  \n  /|   |\\  \n   d   b   ' },
+  query: { streamed: { reply: DEMO_REPLY, reasoning: DEMO_REASONING } },
+});
 
 async function openChat() {
-  const session = await served.startBrowser(served.freshProfile(), { initScript: mockCore, initArg: CORE });
+  const session = await served.startBrowser(served.freshProfile(), CORE);
   const { page } = session;
   const scripts = [];
   page.on('request', (request) => {

@@ -6,6 +6,7 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { servePage, shoot } from './browser_support.mjs';
+import { FIRST_RUN_DONE } from './page_fixtures.mjs';
 
 let served;
 let freshProfile;
@@ -56,6 +57,8 @@ describe('the page in a browser without the desktop core', () => {
         quorvex_language_selected: 'true',
         quorvex_ui_language: 'en',
       });
+      // What the other browser tests and the benchmarks store to skip these screens is exactly this.
+      assert.deepEqual(FIRST_RUN_DONE, stored);
       assert.deepEqual(problems, []);
       await context.close();
 

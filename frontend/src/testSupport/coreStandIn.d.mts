@@ -1,0 +1,58 @@
+// The types of coreStandIn.mjs, which stays plain JavaScript so the browser tests can load it too.
+
+/** A command as the bridge contract lists it; the stand-in reads the name and the planned mark. */
+export interface StandInCommand {
+  name: string;
+  planned?: boolean;
+}
+
+/** A relay reply streamed the way the core streams it. */
+export interface StreamedReply {
+  reply: string;
+  /** Put before the reply when the prompt asks for reasoning. */
+  reasoning?: string;
+  /** Characters per text piece; 60 by default. */
+  pieceLength?: number;
+  /** Pause after each piece; 15 ms by default. */
+  pauseMs?: number;
+  /** Silence after the start when the prompt asks to wait; 3000 ms by default. */
+  waitMs?: number;
+}
+
+export interface CoreStandInSetup {
+  /** The contract's commands: any other name, and a planned one this setup does not script, is "not found". */
+  commands: readonly StandInCommand[];
+  /** Local-storage entries set before the page runs, where the page has none yet. */
+  storage?: Record<string, string>;
+  /** The keychain's contents by secret name. */
+  secrets?: Record<string, string>;
+  /** The application version; "0.4.4" by default. */
+  version?: string;
+  /** The user's companion; null makes the companion command fail. */
+  companion?: object | null;
+  /** The key check: return to accept, throw a string to reject. Absent, every key is accepted. */
+  validate?: (apiKey: string) => void | Promise<void>;
+  /**
+   * The relay query: a function answers (or throws) itself; `{ streamed }` streams a canned reply;
+   * "held" stays open until the page's `window.__answerQuery` answers it. Absent, it has no answer.
+   */
+  query?: ((params: Record<string, unknown>) => unknown) | { streamed: StreamedReply } | 'held';
+  /** The cancel command; absent, it fails as a core without it does. */
+  cancel?: (queryId: string) => void;
+}
+
+export type StandInHandler = (payload: unknown) => void;
+
+export interface CoreStandIn {
+  invoke(command: string, args?: object): Promise<unknown>;
+  listen(event: string, handler: StandInHandler): Promise<() => void>;
+  /** Delivers an event to the page as the core would. */
+  emit(event: string, payload: unknown): void;
+  /** Every command invoked, with its arguments, in order. */
+  calls: [string, Record<string, unknown>][];
+  secrets: Map<string, string>;
+  /** The page's subscriptions by event; an event nobody listens to has no entry. */
+  listeners: Map<string, StandInHandler[]>;
+}
+
+export function installCoreStandIn(setup: CoreStandInSetup): CoreStandIn;
