@@ -1,10 +1,10 @@
 // The chat's actions over the main-view state: Send, Stop, Retry, feedback, and the streamed
-// reply. Stream pieces are gathered and applied once per animation frame, so a fast stream costs
-// one redraw per frame, not one per piece.
+// reply, subscribed to while the chat is mounted. Stream pieces are gathered and applied once per
+// animation frame, so a fast stream costs one redraw per frame, not one per piece.
 import { useCallback, useEffect, useRef } from 'react';
 import type { TFunction } from 'i18next';
-import { cancelQuery, sendQuery } from '../commands';
-import { failureText } from '../bridge';
+import { cancelQuery, onStreamChunk, sendQuery } from '../commands';
+import { failureText, isNative } from '../bridge';
 import { appendDebugEntry, type DebugEntry, type DebugEntryType } from '../debugLog';
 import type { ConversationMessage, Feedback, RequestPhase, StreamChunk, UpdateState } from '../domain';
 import {
@@ -107,6 +107,21 @@ export function useChatController({ state, update, t, jiraHook }: Options) {
     },
     [flush],
   );
+
+  // Renewed with the handler, which changes with the language of the error messages.
+  useEffect(() => {
+    if (!isNative()) return;
+    let active = true;
+    let unlisten: (() => void) | null = null;
+    void onStreamChunk(handleChunk).then((stop) => {
+      if (active) unlisten = stop;
+      else stop();
+    });
+    return () => {
+      active = false;
+      unlisten?.();
+    };
+  }, [handleChunk]);
 
   const send = useCallback(
     async (text: string) => {

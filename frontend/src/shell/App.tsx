@@ -1,29 +1,29 @@
-// The root of the interface: owns the main-view state, runs the start-up and picks the screen.
+// The root of the interface: owns the main-view state, hands each feature its part of it and its
+// start-up answers, and picks the screen. What a feature does lives in its own folder and hook.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { I18nextProvider, useTranslation } from 'react-i18next';
+import { isNative } from '../bridge';
 import { hasUserMessage } from '../chat/chatFlow';
 import { Composer } from '../chat/Composer';
 import { declineEveryPrompt, type JiraHook } from '../chat/jiraHook';
 import { MessageList } from '../chat/MessageList';
 import { SatisfactionSurvey } from '../chat/SatisfactionSurvey';
 import { StreamingIndicator } from '../chat/StreamingIndicator';
-import { markSurveyShown, readSurveyShown, surveyDue } from '../chat/survey';
 import { useChatController } from '../chat/useChatController';
-import { onStreamChunk, validateKey } from '../commands';
-import { appendDebugEntry } from '../debugLog';
+import { useSurvey } from '../chat/useSurvey';
+import { useCompanion } from '../companion/useCompanion';
+import type { StateChange } from '../domain';
 import { HistorySidebar } from '../history/HistorySidebar';
-import { reopenThread, saveConversation, storeThreads } from '../history/threads';
-import { failureText, isNative } from '../bridge';
-import type { ChatThread, ConversationMessage } from '../domain';
+import { useHistory } from '../history/useHistory';
 import { applyLanguage, i18n } from '../i18n/setup';
 import { LanguageSelection } from '../onboarding/LanguageSelection';
 import { PrivacyConsent } from '../onboarding/PrivacyConsent';
+import { useOnboarding } from '../onboarding/useOnboarding';
 import { WelcomeScreen } from '../onboarding/WelcomeScreen';
-import { saveRelayKey } from '../secrets';
 import { ConnectionPanel } from '../settings/ConnectionPanel';
 import { SettingsDrawer } from '../settings/SettingsDrawer';
 import { UsagePanel } from '../settings/UsagePanel';
-import { STORAGE_KEYS, writeSetting } from '../storage';
+import { useRelayKey } from '../settings/useRelayKey';
 import { ErrorScreen } from './ErrorScreen';
 import { HeaderBar } from './HeaderBar';
 import { initialMainViewState, isConnected, selectScreen, type MainViewState } from './mainViewState';
@@ -31,8 +31,6 @@ import { companionAtStart, relayKeyAtStart, versionAtStart } from './startupRequ
 
 /** The composer's text area, which Ctrl/Cmd+K focuses when it is on screen. */
 export const COMPOSER_ID = 'composer';
-
-type Change = Partial<MainViewState> | ((state: MainViewState) => Partial<MainViewState>);
 
 /** `jiraHook` is offered every prompt before it is sent; tests give their own. */
 export function App({ jiraHook = declineEveryPrompt }: { jiraHook?: JiraHook } = {}) {
@@ -55,71 +53,28 @@ function Root({ jiraHook }: { jiraHook: JiraHook }) {
   });
 
   // Every change lands on the newest state, so answers arriving together all apply.
-  const update = useCallback((change: Change) => {
+  const update = useCallback((change: StateChange<MainViewState>) => {
     setState((current) => ({ ...current, ...(typeof change === 'function' ? change(current) : change) }));
   }, []);
 
-  const appendSystemMessage = useCallback(
-    (content: string) =>
-      update((current) => ({ messages: [...current.messages, { role: 'system', content } as ConversationMessage] })),
-    [update],
-  );
-
   const latest = useRef(state);
   latest.current = state;
+
   const chat = useChatController({ state: latest, update, t, jiraHook });
-  const handleStreamChunk = chat.handleChunk;
+  useCompanion({ language: state.language, update, load: companionAtStart });
 
-  // The survey asks at most once per page load, and not within a week of the last answer.
-  const [surveyClosed, setSurveyClosed] = useState(false);
-  const closeSurvey = (score?: number) => {
-    if (score !== undefined) {
-      update((current) => ({ debugLog: appendDebugEntry(current.debugLog, { type: 'info', message: `NPS score: ${score}` }) }));
-    }
-    markSurveyShown();
-    setSurveyClosed(true);
-  };
-
-  // History changes are written whole, straight away; a failed write leaves the list in memory.
-  const newChat = () => {
-    const { messages, threads } = latest.current;
-    if (messages.length === 0) {
-      update({ input: '' });
-      return;
-    }
-    const saved = saveConversation(threads, messages);
-    storeThreads(saved);
-    update({ threads: saved, messages: [], input: '' });
-  };
-
-  const openThread = (thread: ChatThread) => {
-    const next = reopenThread(latest.current.threads, latest.current.messages, thread);
-    storeThreads(next.threads);
-    update({ threads: next.threads, messages: next.messages, historyOpen: false });
-  };
-
-  // Start-up, renewed when the language changes: the core's events, the companion, the version.
+  // The version, asked for at start and again whenever the language changes.
   useEffect(() => {
     if (!isNative()) return;
     let active = true;
-    let unlisten: (() => void) | null = null;
-    void onStreamChunk(handleStreamChunk).then((stop) => {
-      if (active) unlisten = stop;
-      else stop();
-    });
-    companionAtStart().then(
-      (companion) => active && update({ companion }),
-      (reason) => console.error('Failed to load companion:', reason),
-    );
     versionAtStart().then(
       (appVersion) => active && update({ appVersion }),
       (reason) => console.error('Failed to load app version:', reason),
     );
     return () => {
       active = false;
-      unlisten?.();
     };
-  }, [state.language, handleStreamChunk, update]);
+  }, [state.language, update]);
 
   useEffect(() => {
     applyLanguage(state.language);
@@ -135,68 +90,17 @@ function Root({ jiraHook }: { jiraHook: JiraHook }) {
     return () => window.removeEventListener('keydown', onKeyDown);
   }, []);
 
-  // The saved relay key (moved out of local storage first, if an old version left it there).
-  useEffect(() => {
-    let active = true;
-    void relayKeyAtStart().then((key) => {
-      if (!active) return;
-      update((current) =>
-        key && current.apiKey === ''
-          ? { apiKey: key, keyStatus: 'valid', keySaved: true, keyLoaded: true }
-          : { keyLoaded: true },
-      );
-    });
-    return () => {
-      active = false;
-    };
-  }, [update]);
-
-  const chooseLanguage = (code: string) => {
-    writeSetting(STORAGE_KEYS.uiLanguage, code);
-    update({ language: code });
-  };
-
-  const acceptPrivacy = () => {
-    writeSetting(STORAGE_KEYS.privacyAccepted, 'true');
-    update({ privacyPending: false });
-  };
-
-  const confirmLanguage = (code: string) => {
-    writeSetting(STORAGE_KEYS.uiLanguage, code);
-    writeSetting(STORAGE_KEYS.languageSelected, 'true');
-    update({ language: code, languagePending: false });
-  };
-
-  const saveKeyFromWelcome = (key: string) => {
-    update({ apiKey: key, keyStatus: 'valid', keySaved: true });
-    void saveRelayKey(key);
-  };
-
-  const startChatting = () => update((current) => ({ showWelcome: false, showSettings: current.apiKey === '' ? true : current.showSettings }));
-
-  const editKey = (apiKey: string) => update({ apiKey, keyStatus: 'idle' });
-
-  const connect = async () => {
-    const key = state.apiKey;
-    if (key.trim() === '' || state.keyStatus === 'validating') return;
-    update({ keyStatus: 'validating' });
-    try {
-      await validateKey(key);
-      update({ keyStatus: 'valid', keySaved: true, showSettings: false });
-      void saveRelayKey(key);
-      appendSystemMessage(t('status.connectedQuorvex'));
-    } catch (reason) {
-      update({ keyStatus: 'invalid' });
-      appendSystemMessage(t('status.apiKeyValidationFailed', { error: failureText(reason) }));
-    }
-  };
+  const relayKey = useRelayKey({ state, update, t, savedKey: relayKeyAtStart });
+  const onboarding = useOnboarding(update);
+  const history = useHistory({ state: latest, update });
+  const survey = useSurvey(state.messages.length, update);
 
   const screen = selectScreen(state);
-  if (screen === 'privacy') return <PrivacyConsent onAccept={acceptPrivacy} />;
-  if (screen === 'language') return <LanguageSelection appVersion={state.appVersion} onConfirm={confirmLanguage} />;
+  if (screen === 'privacy') return <PrivacyConsent onAccept={onboarding.acceptPrivacy} />;
+  if (screen === 'language') return <LanguageSelection appVersion={state.appVersion} onConfirm={onboarding.confirmLanguage} />;
   if (screen === 'welcome') {
     return (
-      <WelcomeScreen askForKey={state.keyLoaded && !state.keySaved} onSaveKey={saveKeyFromWelcome} onStart={startChatting} />
+      <WelcomeScreen askForKey={state.keyLoaded && !state.keySaved} onSaveKey={relayKey.saveKey} onStart={onboarding.startChatting} />
     );
   }
 
@@ -211,16 +115,16 @@ function Root({ jiraHook }: { jiraHook: JiraHook }) {
         settingsOpen={state.showSettings}
         historyOpen={state.historyOpen}
         shareOpen={state.shareOpen}
-        onLanguage={chooseLanguage}
-        onNewChat={newChat}
-        onHistory={() => update((current) => ({ historyOpen: !current.historyOpen }))}
+        onLanguage={onboarding.chooseLanguage}
+        onNewChat={history.newChat}
+        onHistory={history.toggleSidebar}
         onShare={() => update((current) => ({ shareOpen: !current.shareOpen }))}
-        onHome={() => update({ showWelcome: true, messages: [] })}
+        onHome={onboarding.backToWelcome}
         onSettings={() => update((current) => ({ showSettings: !current.showSettings }))}
       />
       {state.showSettings && (
         <SettingsDrawer
-          connection={<ConnectionPanel apiKey={state.apiKey} keyStatus={state.keyStatus} onEdit={editKey} onConnect={() => void connect()} />}
+          connection={<ConnectionPanel apiKey={state.apiKey} keyStatus={state.keyStatus} onEdit={relayKey.editKey} onConnect={() => void relayKey.connect()} />}
           panels={[<UsagePanel key="usage" remainingCredits={state.remainingCredits} language={state.language} />]}
         />
       )}
@@ -240,11 +144,9 @@ function Root({ jiraHook }: { jiraHook: JiraHook }) {
         />
       </main>
       {state.historyOpen && (
-        <HistorySidebar threads={state.threads} onOpen={openThread} onClose={() => update({ historyOpen: false })} />
+        <HistorySidebar threads={state.threads} onOpen={history.openThread} onClose={history.closeSidebar} />
       )}
-      {surveyDue(state.messages.length, readSurveyShown(), Date.now(), surveyClosed) && (
-        <SatisfactionSurvey onSubmit={(score) => closeSurvey(score)} onDismiss={() => closeSurvey()} />
-      )}
+      {survey.due && <SatisfactionSurvey onSubmit={(score) => survey.close(score)} onDismiss={() => survey.close()} />}
     </div>
   );
 }

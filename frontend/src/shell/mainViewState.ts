@@ -1,13 +1,20 @@
 // The record the root of the interface owns: everything more than one screen or panel reads.
+// Each feature declares the part it reads and changes; this record is all of them together.
+import type { ChatState } from '../chat/useChatController';
+import type { SurveyState } from '../chat/useSurvey';
 import type { CompanionInfo } from '../commands';
+import type { CompanionViewState } from '../companion/useCompanion';
 import type { DebugEntry } from '../debugLog';
-import { normaliseLanguage } from '../i18n/languages';
 import type { ChatThread, ConversationMessage, KeyStatus, RequestPhase } from '../domain';
 import { readThreads } from '../history/threads';
+import type { HistoryState } from '../history/useHistory';
+import { normaliseLanguage } from '../i18n/languages';
+import type { OnboardingState } from '../onboarding/useOnboarding';
+import type { RelayKeyState } from '../settings/useRelayKey';
 import { readSetting, STORAGE_KEYS } from '../storage';
 
-
-export interface MainViewState {
+export interface MainViewState
+  extends OnboardingState, ChatState, RelayKeyState, HistoryState, CompanionViewState, SurveyState {
   privacyPending: boolean;
   languagePending: boolean;
   showWelcome: boolean;
@@ -20,9 +27,7 @@ export interface MainViewState {
   requestStartTime: number;
   apiKey: string;
   keyStatus: KeyStatus;
-  /** Whether the relay key has been read from its store yet (it arrives asynchronously). */
   keyLoaded: boolean;
-  /** Whether a relay key is saved (in the credential store, or for this session in a browser). */
   keySaved: boolean;
   remainingCredits: number | null;
   appVersion: string;

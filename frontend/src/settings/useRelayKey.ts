@@ -1,0 +1,77 @@
+// The relay key: read from its store at start, typed on the welcome screen or in the connection
+// panel, checked with the relay on Connect, and saved once it is accepted (or, from the welcome
+// screen, as typed). A failure to save is not shown; the key still works for this session.
+import { useEffect } from 'react';
+import type { TFunction } from 'i18next';
+import { failureText } from '../bridge';
+import { validateKey } from '../commands';
+import type { ConversationMessage, KeyStatus, UpdateState } from '../domain';
+import { saveRelayKey } from '../secrets';
+
+/** The part of the main view the relay key reads and changes. */
+export interface RelayKeyState {
+  apiKey: string;
+  keyStatus: KeyStatus;
+  /** Whether the relay key has been read from its store yet (it arrives asynchronously). */
+  keyLoaded: boolean;
+  /** Whether a relay key is saved (in the credential store, or for this session in a browser). */
+  keySaved: boolean;
+  showSettings: boolean;
+  messages: ConversationMessage[];
+}
+
+interface Options {
+  /** The state of this render. */
+  state: RelayKeyState;
+  update: UpdateState<RelayKeyState>;
+  t: TFunction;
+  /** The saved key, or null; asked for when the view mounts. */
+  savedKey: () => Promise<string | null>;
+}
+
+export function useRelayKey({ state, update, t, savedKey }: Options) {
+  // A key typed before the saved one arrived stays.
+  useEffect(() => {
+    let active = true;
+    void savedKey().then((key) => {
+      if (!active) return;
+      update((current) =>
+        key && current.apiKey === ''
+          ? { apiKey: key, keyStatus: 'valid', keySaved: true, keyLoaded: true }
+          : { keyLoaded: true },
+      );
+    });
+    return () => {
+      active = false;
+    };
+  }, [savedKey, update]);
+
+  const appendSystemMessage = (content: string) =>
+    update((current) => ({ messages: [...current.messages, { role: 'system', content }] }));
+
+  /** The welcome screen's key, taken as typed without a check. */
+  const saveKey = (key: string) => {
+    update({ apiKey: key, keyStatus: 'valid', keySaved: true });
+    void saveRelayKey(key);
+  };
+
+  /** Any edit drops back to not connected until the next check. */
+  const editKey = (apiKey: string) => update({ apiKey, keyStatus: 'idle' });
+
+  const connect = async () => {
+    const key = state.apiKey;
+    if (key.trim() === '' || state.keyStatus === 'validating') return;
+    update({ keyStatus: 'validating' });
+    try {
+      await validateKey(key);
+      update({ keyStatus: 'valid', keySaved: true, showSettings: false });
+      void saveRelayKey(key);
+      appendSystemMessage(t('status.connectedQuorvex'));
+    } catch (reason) {
+      update({ keyStatus: 'invalid' });
+      appendSystemMessage(t('status.apiKeyValidationFailed', { error: failureText(reason) }));
+    }
+  };
+
+  return { saveKey, editKey, connect };
+}
