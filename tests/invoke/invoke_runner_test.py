@@ -6,6 +6,9 @@ import subprocess
 import sys
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from contract import command, commands, not_a_command  # noqa: E402
+
 RUNNER = sys.argv.pop(1) if len(sys.argv) > 1 else "build/quorvex-loomi-invoke"
 
 
@@ -17,41 +20,64 @@ def invoke(*args, env_extra=None, env_remove=()):
     return done.returncode, lines, done.stderr
 
 
+# Commands that act on the machine even when given no arguments: never called bare here.
+NOT_CALLED_BARE = {
+    "local_llm_install_ollama": "installs software",
+    "local_mlx_install": "installs software",
+}
+
+
 class InvokeRunner(unittest.TestCase):
     def test_app_version_prints_one_ok_line(self):
-        code, lines, _ = invoke("app_version")
+        code, lines, _ = invoke(command("app_version"))
         self.assertEqual(code, 0)
         self.assertEqual(lines, [{"ok": "0.4.4"}])
 
     def test_exact_output_text(self):
-        done = subprocess.run([RUNNER, "app_version", "{}"], capture_output=True, text=True, timeout=30)
+        done = subprocess.run([RUNNER, command("app_version"), "{}"], capture_output=True, text=True, timeout=30)
         self.assertEqual(done.stdout, '{"ok":"0.4.4"}\n')
 
     def test_unknown_command_is_declined_naming_it(self):
-        code, lines, _ = invoke("Query")
+        code, lines, _ = invoke(not_a_command("Query"))
         self.assertEqual(code, 1)
         self.assertEqual(len(lines), 1)
         self.assertIn("Query", lines[0]["error"])
         self.assertIn("not found", lines[0]["error"])
 
+    def test_the_runner_knows_exactly_the_commands_of_the_contract_that_are_not_planned(self):
+        # With no arguments, a command that needs one is refused before it runs, so nothing here
+        # reaches a keyring or the network; a relay address of a closed loopback port makes sure.
+        for entry in commands():
+            name = entry["name"]
+            with self.subTest(command=name):
+                if name in NOT_CALLED_BARE:
+                    self.skipTest(NOT_CALLED_BARE[name])
+                code, lines, _ = invoke(name, "{}", env_extra={"QUORVEX_RELAY_URL": "http://127.0.0.1:9/production"})
+                not_found = {"error": f"command {name} not found"}
+                if entry.get("planned", False):
+                    self.assertEqual((code, lines), (1, [not_found]), "the contract calls it planned")
+                else:
+                    self.assertNotEqual(lines[-1], not_found, "the runner does not register it")
+                    self.assertEqual(code, 0 if "ok" in lines[-1] else 1, lines)
+
     def test_sandbox_variant_follows_the_environment(self):
-        code, lines, _ = invoke("sandbox_info", env_remove=("APP_SANDBOX_CONTAINER_ID",))
+        code, lines, _ = invoke(command("sandbox_info"), env_remove=("APP_SANDBOX_CONTAINER_ID",))
         self.assertEqual(code, 0)
         self.assertEqual(lines[0]["ok"]["variant"], "Dmg")
         self.assertEqual(lines[0]["ok"]["disabled_tools_prompt"], "")
-        code, lines, _ = invoke("sandbox_info", env_extra={"APP_SANDBOX_CONTAINER_ID": ""})
+        code, lines, _ = invoke(command("sandbox_info"), env_extra={"APP_SANDBOX_CONTAINER_ID": ""})
         self.assertEqual(lines[0]["ok"]["variant"], "Mas")
         self.assertTrue(lines[0]["ok"]["disabled_tools_prompt"].startswith(
             "\n\n# Mac App Store Sandbox Restrictions\n"))
         self.assertFalse(lines[0]["ok"]["bash_available"])
 
     def test_logs_stay_off_standard_output(self):
-        _, lines, _ = invoke("iap_status", env_extra={"QUORVEX_LOG": "trace"})
+        _, lines, _ = invoke(command("iap_status"), env_extra={"QUORVEX_LOG": "trace"})
         self.assertEqual(len(lines), 1)
         self.assertEqual(lines[0]["ok"]["platform"], "macos")
 
     def test_bad_json_arguments_are_a_usage_error(self):
-        done = subprocess.run([RUNNER, "app_version", "{"], capture_output=True, text=True, timeout=30)
+        done = subprocess.run([RUNNER, command("app_version"), "{"], capture_output=True, text=True, timeout=30)
         self.assertEqual(done.returncode, 2)
         self.assertEqual(done.stdout, "")
 
