@@ -17,6 +17,9 @@ import unittest
 import urllib.error
 import urllib.request
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from contract import command  # noqa: E402
+
 STANDIN, INVOKE, RUN_SCRIPT = (sys.argv[1:4] if len(sys.argv) > 3 else
                                ("build/quorvex-relay-standin", "build/quorvex-loomi-invoke", "scripts/run"))
 del sys.argv[1:4]
@@ -56,9 +59,9 @@ class StandIn:
         return out.splitlines()
 
 
-def invoke(base_url, command, arguments):
+def invoke(base_url, name, arguments):
     env = dict(os.environ, QUORVEX_RELAY_URL=base_url)
-    done = subprocess.run([INVOKE, command, json.dumps(arguments)], capture_output=True, text=True,
+    done = subprocess.run([INVOKE, command(name), json.dumps(arguments)], capture_output=True, text=True,
                           env=env, timeout=60)
     return done.returncode, [json.loads(line) for line in done.stdout.splitlines()]
 
@@ -265,7 +268,7 @@ class RunScript(unittest.TestCase):
     def test_the_application_talks_to_the_stand_in_which_stops_afterwards(self):
         port = free_port()
         root = self.make_layout(
-            f'echo "url=$QUORVEX_RELAY_URL"\n"{os.path.abspath(INVOKE)}" quorvex_validate_key '
+            f'echo "url=$QUORVEX_RELAY_URL"\n"{os.path.abspath(INVOKE)}" {command("quorvex_validate_key")} '
             f'\'{{"apiKey": "{GOOD_KEY}"}}\'\nexit 7\n')
         env = dict(os.environ, QUORVEX_RELAY_STANDIN_PORT=str(port))
         env.pop("QUORVEX_RELAY_URL", None)
