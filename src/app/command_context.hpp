@@ -1,11 +1,11 @@
 #pragma once
 
-// What a running command can reach: the shared state, the event sink, the environment and the
-// runtime's executor. Commands never take these from the page's arguments.
+// What a running command can reach: the event sink, the environment, the runtime's executor,
+// the credential store and the windows. Commands never take these from the page's arguments.
+// State of a feature's own (the engine's, say) is handed to that feature when it registers.
 
 #include <boost/asio/any_io_executor.hpp>
 
-#include "app/app_state.hpp"
 #include "platform/environment.hpp"
 #include "platform/event_sink.hpp"
 #include "platform/secret_store.hpp"
@@ -14,7 +14,6 @@
 namespace loomi::app {
 
 struct CommandContext {
-  AppState& state;
   platform::EventSink& events;
   const platform::Environment& environment;
   boost::asio::any_io_executor executor;

@@ -16,9 +16,9 @@ const Command* CommandTable::find(std::string_view name) const {
   return it == commands_.end() ? nullptr : &it->second;
 }
 
-void CommandTable::add(const std::string& name, CommandKind kind,
-                       std::function<std::expected<BoundCall, std::string>(const Json&)> bind) {
-  const auto [it, inserted] = commands_.emplace(name, Command{name, kind, std::move(bind)});
+void CommandTable::add(Command command) {
+  std::string name = command.name;
+  const auto [it, inserted] = commands_.emplace(std::move(name), std::move(command));
   // Two modules claiming one name is a programming error caught by every test run.
   if (!inserted) std::abort();
 }

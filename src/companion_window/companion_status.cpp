@@ -1,6 +1,6 @@
 #include "companion_window/companion_status.hpp"
 
-#include "app/command_table.hpp"
+#include "app/command_registry.hpp"
 #include "loomi/companion/render.hpp"
 #include "platform/config_dir.hpp"
 
@@ -38,8 +38,8 @@ Json companion_info(const companion::Companion& companion) {
   return info;
 }
 
-void register_companion_status_command(app::CommandTable& table) {
-  table.add_sync<std::optional<std::string>>(
+void register_companion_status_command(app::CommandRegistry& registry) {
+  registry.add_sync<std::optional<std::string>>(
       "companion_status", {"userId"},
       [](const app::CommandContext& context, const std::optional<std::string>& user_id) -> app::CommandOutcome {
         const auto& environment = context.environment;

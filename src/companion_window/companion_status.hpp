@@ -6,12 +6,12 @@
 #include <optional>
 #include <string>
 
-#include "app/json.hpp"
+#include "loomi/json/json.hpp"
 #include "loomi/companion/companion.hpp"
 #include "platform/environment.hpp"
 
 namespace loomi::app {
-class CommandTable;
+class CommandRegistry;
 }
 
 namespace loomi::companion_window {
@@ -26,6 +26,6 @@ std::filesystem::path companion_directory(const platform::Environment& environme
 // `CompanionInfo`: species, rarity, name, shiny, eye, hat, stats, and the sprite at tick 0.
 Json companion_info(const companion::Companion& companion);
 
-void register_companion_status_command(app::CommandTable& table);
+void register_companion_status_command(app::CommandRegistry& registry);
 
 }  // namespace loomi::companion_window

@@ -1,6 +1,6 @@
 #include "companion_window/window_commands.hpp"
 
-#include "app/command_table.hpp"
+#include "app/command_registry.hpp"
 #include "companion_window/companion_status.hpp"
 #include "loomi/companion/companion.hpp"
 #include "loomi/companion/traits.hpp"
@@ -10,7 +10,6 @@ namespace loomi::companion_window {
 namespace {
 
 constexpr std::string_view companion_label = "companion";
-constexpr std::string_view update_event = "companion:update";
 
 platform::WindowManager& windows_of(const app::CommandContext& context) {
   static platform::NoWindows none;
@@ -30,8 +29,8 @@ Json companion_update(const platform::Environment& environment) {
 }
 
 boost::asio::awaitable<app::CommandOutcome> open_companion_window(app::CommandContext context) {
-  // Arguments are named first: g++ 12 mishandles temporaries inside co_await expressions.
-  auto options = platform::companion_window_options();
+  // Arguments are named first; see the coroutine habit in docs/architecture.md.
+  auto options = companion_window_options();
   auto opened = co_await windows_of(context).open_or_focus(std::move(options));
   if (!opened) co_return std::unexpected(opened.error());
   platform::emit_to_all(context.events, update_event, companion_update(context.environment));
@@ -54,10 +53,22 @@ boost::asio::awaitable<app::CommandOutcome> toggle_companion_always_on_top(app::
 
 }  // namespace
 
-void register_companion_window_commands(app::CommandTable& table) {
-  table.add_async("open_companion_window", {}, open_companion_window);
-  table.add_async("close_companion_window", {}, close_companion_window);
-  table.add_async("toggle_companion_always_on_top", {}, toggle_companion_always_on_top);
+platform::WindowOptions companion_window_options() {
+  return {.label = std::string(companion_label),
+          .page = "companion.html",
+          .title = "Nimbo",
+          .width = 200,
+          .height = 160,
+          .resizable = false,
+          .decorated = false,
+          .always_on_top = true,
+          .accepts_dropped_files = false};
+}
+
+void register_companion_window_commands(app::CommandRegistry& registry) {
+  registry.add_async("open_companion_window", {}, open_companion_window);
+  registry.add_async("close_companion_window", {}, close_companion_window);
+  registry.add_async("toggle_companion_always_on_top", {}, toggle_companion_always_on_top);
 }
 
 }  // namespace loomi::companion_window

@@ -61,10 +61,10 @@ boost::asio::awaitable<app::CommandOutcome> secret_delete(app::CommandContext co
 
 }  // namespace
 
-void register_secret_commands(app::CommandTable& table) {
-  table.add_async<std::string, std::string>("secret_save", {"name", "value"}, secret_save);
-  table.add_async<std::string>("secret_read", {"name"}, secret_read);
-  table.add_async<std::string>("secret_delete", {"name"}, secret_delete);
+void register_secret_commands(app::CommandRegistry& registry) {
+  registry.add_async<std::string, std::string>("secret_save", {"name", "value"}, secret_save);
+  registry.add_async<std::string>("secret_read", {"name"}, secret_read);
+  registry.add_async<std::string>("secret_delete", {"name"}, secret_delete);
 }
 
 }  // namespace loomi::credentials

@@ -10,13 +10,13 @@
 #include <array>
 #include <string_view>
 
-#include "app/command_table.hpp"
+#include "app/command_registry.hpp"
 
 namespace loomi::credentials {
 
 inline constexpr std::array<std::string_view, 2> secret_names = {"quorvex_api_key",
                                                                  "jira_api_token"};
 
-void register_secret_commands(app::CommandTable& table);
+void register_secret_commands(app::CommandRegistry& registry);
 
 }  // namespace loomi::credentials

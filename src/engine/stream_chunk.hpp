@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/json.hpp"
+#include "loomi/json/json.hpp"
 #include "platform/event_sink.hpp"
 
 namespace loomi::engine {

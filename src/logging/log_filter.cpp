@@ -3,15 +3,11 @@
 #include <algorithm>
 #include <cctype>
 
+#include "loomi/text/ascii.hpp"
+
 namespace loomi::logging {
 
 namespace {
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-  return text;
-}
 
 bool valid_target(std::string_view target) {
   return !target.empty() && std::ranges::all_of(target, [](char c) {
@@ -29,9 +25,7 @@ bool covers(std::string_view directive_target, std::string_view target) {
 }  // namespace
 
 std::optional<Level> parse_level(std::string_view text) {
-  std::string lower(text);
-  std::ranges::transform(lower, lower.begin(),
-                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string lower = text::to_lower_ascii(text);
   if (lower == "trace") return Level::trace;
   if (lower == "debug") return Level::debug;
   if (lower == "info") return Level::info;
@@ -45,7 +39,7 @@ std::optional<LogFilter> LogFilter::parse(std::string_view directives) {
   LogFilter filter;
   while (true) {
     const auto comma = directives.find(',');
-    const auto piece = trim(directives.substr(0, comma));
+    const auto piece = text::trim_ascii_whitespace(directives.substr(0, comma));
     if (!piece.empty()) {
       const auto equals = piece.find('=');
       if (equals == std::string_view::npos) {
@@ -57,8 +51,8 @@ std::optional<LogFilter> LogFilter::parse(std::string_view directives) {
           return std::nullopt;
         }
       } else {
-        const auto target = trim(piece.substr(0, equals));
-        const auto level = parse_level(trim(piece.substr(equals + 1)));
+        const auto target = text::trim_ascii_whitespace(piece.substr(0, equals));
+        const auto level = parse_level(text::trim_ascii_whitespace(piece.substr(equals + 1)));
         if (!valid_target(target) || !level) return std::nullopt;
         filter.directives_.push_back({std::string(target), *level});
       }

@@ -1,7 +1,7 @@
 #pragma once
 
 // Hands links to the operating system: http, https, mailto and tel URLs to the default handler,
-// and files to the file manager. Only windows granted the opener's permission may use it.
+// and files to the file manager. The shell decides which windows may use it.
 
 #include <expected>
 #include <string>
@@ -15,8 +15,5 @@ class LinkOpener {
   virtual std::expected<void, std::string> open_url(std::string_view url) = 0;
   virtual std::expected<void, std::string> reveal_item(std::string_view path) = 0;
 };
-
-// The windows that hold the opener's permission: the main window and no other.
-bool window_may_use_opener(std::string_view window_label);
 
 }  // namespace loomi::platform

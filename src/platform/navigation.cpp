@@ -5,6 +5,8 @@
 #include <cctype>
 #include <string>
 
+#include "loomi/text/ascii.hpp"
+
 namespace loomi::platform {
 
 namespace {
@@ -19,9 +21,7 @@ std::string scheme_of(std::string_view uri) {
                              return std::isalnum(c) || c == '+' || c == '-' || c == '.';
                            });
   if (!well_formed) return {};
-  std::ranges::transform(scheme, scheme.begin(),
-                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return scheme;
+  return text::to_lower_ascii(scheme);
 }
 
 }  // namespace

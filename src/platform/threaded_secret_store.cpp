@@ -117,7 +117,7 @@ boost::asio::awaitable<SecretOutcome<T>> ThreadedSecretStore::run(
   co_return outcome;
 }
 
-// Each call is built as a named function first: a temporary inside `co_await` trips g++ 12.
+// Each call is built as a named function first; see the coroutine habit in docs/architecture.md.
 boost::asio::awaitable<SecretOutcome<void>> ThreadedSecretStore::save(std::string name,
                                                                       std::string value) {
   std::function<SecretOutcome<void>(BlockingSecretBackend&, std::stop_token)> call =

@@ -21,10 +21,4 @@ struct WindowOptions {
   bool accepts_dropped_files = true;
 };
 
-// The main window: 1200 x 800, at least 800 x 600, placed by the system.
-WindowOptions main_window_options();
-
-// The companion's small floating window: 200 x 160, fixed size, no frame, above other windows.
-WindowOptions companion_window_options();
-
 }  // namespace loomi::platform

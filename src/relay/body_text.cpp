@@ -1,5 +1,7 @@
 #include "relay/body_text.hpp"
 
+#include "loomi/text/ascii.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -9,20 +11,6 @@ namespace loomi::relay {
 namespace {
 
 constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::ranges::transform(out, out.begin(), ascii_lower);
-  return out;
-}
-
-std::string_view trim_spaces(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
 
 void append_code_point(std::string& out, std::uint32_t point) {
   if (point < 0x80) {
@@ -123,14 +111,15 @@ std::optional<std::string> charset_of(std::string_view content_type) {
   while (start != std::string_view::npos) {
     std::string_view rest = content_type.substr(start + 1);
     const std::size_t end = rest.find(';');
-    const std::string_view parameter = trim_spaces(rest.substr(0, end));
+    const std::string_view parameter = text::trim_ascii_whitespace(rest.substr(0, end));
     const std::size_t equals = parameter.find('=');
-    if (equals != std::string_view::npos && lower(trim_spaces(parameter.substr(0, equals))) == "charset") {
-      std::string_view value = trim_spaces(parameter.substr(equals + 1));
+    const auto name = text::trim_ascii_whitespace(parameter.substr(0, equals == std::string_view::npos ? 0 : equals));
+    if (equals != std::string_view::npos && text::to_lower_ascii(name) == "charset") {
+      std::string_view value = text::trim_ascii_whitespace(parameter.substr(equals + 1));
       if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
         value = value.substr(1, value.size() - 2);
       }
-      return lower(value);
+      return text::to_lower_ascii(value);
     }
     start = end == std::string_view::npos ? end : start + 1 + end;
   }

@@ -7,7 +7,7 @@ namespace {
 // Reads one field into `target`; keeps the first failure.
 template <class T>
 bool read_into(const Json& object, std::string_view key, T& target, std::string& failure) {
-  auto value = app::read_field<T>(object, key);
+  auto value = json::read_field<T>(object, key);
   if (!value) {
     failure = std::move(value.error());
     return false;
@@ -36,8 +36,8 @@ Json to_json(const ChatRequest& request) {
   return object;
 }
 
-app::Decoded<ChatResponse> read_chat_response(const Json& value) {
-  if (auto object = app::expect_object(value); !object) return std::unexpected(object.error());
+json::Decoded<ChatResponse> read_chat_response(const Json& value) {
+  if (auto object = json::expect_object(value); !object) return std::unexpected(object.error());
   ChatResponse reply;
   std::string failure;
   const bool read = read_into(value, "success", reply.success, failure) &&
@@ -56,7 +56,7 @@ app::Decoded<ChatResponse> read_chat_response(const Json& value) {
 
 }  // namespace loomi::relay
 
-namespace loomi::app {
+namespace loomi::json {
 
 Decoded<relay::ChatMessage> Decoder<relay::ChatMessage>::decode(const Json& value) {
   if (auto object = expect_object(value); !object) return std::unexpected(object.error());
@@ -80,4 +80,4 @@ Decoded<relay::UsageInfo> Decoder<relay::UsageInfo>::decode(const Json& value) {
   return usage;
 }
 
-}  // namespace loomi::app
+}  // namespace loomi::json

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/decode.hpp"
-#include "app/json.hpp"
+#include "loomi/json/decode.hpp"
+#include "loomi/json/json.hpp"
 
 namespace loomi::relay {
 
@@ -49,15 +49,16 @@ Json to_json(const ChatMessage& message);
 Json to_json(const ChatRequest& request);
 
 // Reads a reply body already parsed as JSON; the failure says which key was wrong.
-app::Decoded<ChatResponse> read_chat_response(const Json& value);
+json::Decoded<ChatResponse> read_chat_response(const Json& value);
 
 }  // namespace loomi::relay
 
-namespace loomi::app {
+namespace loomi::json {
 
 // Conversation items: both keys required.
 template <>
 struct Decoder<relay::ChatMessage> {
+  static constexpr std::string_view contract_name = "ChatMessage";
   static Decoded<relay::ChatMessage> decode(const Json& value);
 };
 
@@ -66,4 +67,4 @@ struct Decoder<relay::UsageInfo> {
   static Decoded<relay::UsageInfo> decode(const Json& value);
 };
 
-}  // namespace loomi::app
+}  // namespace loomi::json

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "loomi/text/ascii.hpp"
 #include "relay/relay_endpoints.hpp"
 
 namespace loomi::relay {
@@ -10,11 +11,6 @@ namespace {
 
 bool is_retryable_status(std::uint16_t status) {
   return status == 500 || status == 502 || status == 503 || status == 504 || status == 429;
-}
-
-std::string without_trailing_slashes(std::string_view endpoint) {
-  while (endpoint.ends_with('/')) endpoint.remove_suffix(1);
-  return std::string(endpoint);
 }
 
 template <class... Ts>
@@ -58,7 +54,7 @@ boost::asio::awaitable<std::expected<FetchResponse, FailoverError>> fetch_with_e
   std::vector<std::string> failures;
 
   for (const auto& endpoint : endpoints) {
-    const std::string url = without_trailing_slashes(endpoint) + path;
+    const std::string url = text::without_trailing_slashes(endpoint) + path;
     for (int attempt = 0; attempt < attempts_per_endpoint; ++attempt) {
       if (elapsed() >= failover_budget) co_return std::unexpected(RetryBudgetExceeded{});
 

@@ -79,7 +79,7 @@ boost::asio::awaitable<std::expected<ChatResponse, std::string>> QuorvexClient::
     co_return std::unexpected(std::string("Failed to serialize request: ") + error.what());
   }
 
-  // Named arguments: g++ 12 mishandles temporaries built inside a co_await expression.
+  // Named arguments; see the coroutine habit in docs/architecture.md.
   QuorvexHttpFetcher fetcher(api_key_, transport_);
   std::string path = "/v2/chat";
   HeaderPairs no_extra_headers;

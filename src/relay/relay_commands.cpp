@@ -1,6 +1,7 @@
 #include "relay/relay_commands.hpp"
 
 #include "engine/stream_chunk.hpp"
+#include "loomi/text/ascii.hpp"
 #include "relay/quorvex_client.hpp"
 #include "relay/utf8_text.hpp"
 
@@ -15,11 +16,6 @@ namespace {
 template <class T>
 Json or_null(const std::optional<T>& value) {
   return value ? Json(*value) : Json(nullptr);
-}
-
-std::string without_trailing_slashes(std::string text) {
-  while (text.ends_with('/')) text.pop_back();
-  return text;
 }
 
 // The one real clock the commands share; it holds no state.
@@ -43,7 +39,7 @@ boost::asio::awaitable<app::CommandOutcome> replay(RelayContext context, std::st
     co_return std::unexpected(*reply.error);
   }
 
-  // A named list: g++ 12 is unreliable with temporaries kept alive across a suspension.
+  // A named list; see the coroutine habit in docs/architecture.md.
   auto pieces = split_into_pieces(text, replay_piece_characters);
   for (auto& piece : pieces) {
     engine::emit_stream_chunk(context.events, engine::chunk::text_delta(query_id, std::move(piece)));
@@ -140,24 +136,24 @@ boost::asio::awaitable<app::CommandOutcome> run_quorvex_validate_key(
 
 Json relay_info(const RelayBaseUrls& base_urls) {
   Json object = Json::object();
-  object["primary_base_url"] = without_trailing_slashes(base_urls.primary);
-  object["fallback_base_url"] = without_trailing_slashes(base_urls.fallback);
+  object["primary_base_url"] = text::without_trailing_slashes(base_urls.primary);
+  object["fallback_base_url"] = text::without_trailing_slashes(base_urls.fallback);
   return object;
 }
 
-void register_relay_commands(app::CommandTable& table) {
-  table.add_async<QuorvexQueryParams>("quorvex_query", {"params"}, quorvex_query);
-  table.add_async<std::string, std::optional<std::string>>("quorvex_validate_key",
+void register_relay_commands(app::CommandRegistry& registry) {
+  registry.add_async<QuorvexQueryParams>("quorvex_query", {"params"}, quorvex_query);
+  registry.add_async<std::string, std::optional<std::string>>("quorvex_validate_key",
                                                             {"apiKey", "apiUrl"},
                                                             quorvex_validate_key);
-  table.add_sync("quorvex_relay_info", {}, [](const app::CommandContext& context) -> app::CommandOutcome {
+  registry.add_sync("quorvex_relay_info", {}, [](const app::CommandContext& context) -> app::CommandOutcome {
     return relay_info(relay_base_urls(context.environment));
   });
 }
 
 }  // namespace loomi::relay
 
-namespace loomi::app {
+namespace loomi::json {
 
 Decoded<relay::QuorvexQueryParams> Decoder<relay::QuorvexQueryParams>::decode(const Json& value) {
   if (auto object = expect_object(value); !object) return std::unexpected(object.error());
@@ -183,4 +179,4 @@ Decoded<relay::QuorvexQueryParams> Decoder<relay::QuorvexQueryParams>::decode(co
   return params;
 }
 
-}  // namespace loomi::app
+}  // namespace loomi::json

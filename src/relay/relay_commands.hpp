@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/command_table.hpp"
-#include "app/decode.hpp"
+#include "app/command_registry.hpp"
+#include "loomi/json/decode.hpp"
 #include "platform/clock.hpp"
 #include "platform/event_sink.hpp"
 #include "relay/chat_records.hpp"
@@ -66,15 +66,16 @@ boost::asio::awaitable<app::CommandOutcome> run_quorvex_validate_key(
 // {"primary_base_url": ..., "fallback_base_url": ...}, trailing slashes removed.
 Json relay_info(const RelayBaseUrls& base_urls);
 
-void register_relay_commands(app::CommandTable& table);
+void register_relay_commands(app::CommandRegistry& registry);
 
 }  // namespace loomi::relay
 
-namespace loomi::app {
+namespace loomi::json {
 
 template <>
 struct Decoder<relay::QuorvexQueryParams> {
+  static constexpr std::string_view contract_name = "QuorvexQueryParams";
   static Decoded<relay::QuorvexQueryParams> decode(const Json& value);
 };
 
-}  // namespace loomi::app
+}  // namespace loomi::json

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <thread>
 
-#include "app/core.hpp"
+#include "startup/core.hpp"
 #include "memory_secret_store.hpp"
 #include "test_support.hpp"
 
@@ -19,11 +19,16 @@ struct SampleParams {
   std::optional<std::vector<std::string>> tags;
 };
 
+}  // namespace loomi::app
+
+namespace loomi::json {
+
 template <>
-struct Decoder<SampleParams> {
-  static Decoded<SampleParams> decode(const Json& value) {
+struct Decoder<app::SampleParams> {
+  static constexpr std::string_view contract_name = "SampleParams";
+  static Decoded<app::SampleParams> decode(const Json& value) {
     if (auto object = expect_object(value); !object) return std::unexpected(object.error());
-    SampleParams params;
+    app::SampleParams params;
     auto prompt = read_field<std::string>(value, "prompt");
     if (!prompt) return std::unexpected(prompt.error());
     params.prompt = *prompt;
@@ -36,6 +41,10 @@ struct Decoder<SampleParams> {
     return params;
   }
 };
+
+}  // namespace loomi::json
+
+namespace loomi::app {
 
 namespace {
 
@@ -81,14 +90,13 @@ class CallingConvention : public ::testing::Test {
     table_.add_async("fails", {}, failing_async);
   }
 
-  Router router() { return Router(table_, CommandContext{state_, events_, environment_, runtime_.executor(), secrets_}); }
+  Router router() { return Router(table_, CommandContext{events_, environment_, runtime_.executor(), secrets_}); }
 
   platform::MapEnvironment environment_;
   testing::RecordingEventSink events_;
   testing::MemorySecretStore secrets_;
-  AppState state_{engine::EngineSettings{}};
   CommandTable table_;
-  Runtime runtime_{2};
+  async::AsyncRuntime runtime_{2};
 };
 
 struct RejectionCase {
@@ -177,7 +185,7 @@ TEST_F(CallingConvention, AsyncCommandsRunOnTheRuntimeAndFailWithOneMessage) {
 TEST(ApplicationCommands, AnswerTheirFixedValues) {
   platform::MapEnvironment environment;
   testing::RecordingEventSink events;
-  Core core(environment, events, testing::memory_secret_store());
+  startup::Core core(environment, events, testing::memory_secret_store());
   for (int attempt = 0; attempt < 2; ++attempt) {
     const auto version = testing::call(core.router(), "app_version");
     ASSERT_TRUE(version.has_value());

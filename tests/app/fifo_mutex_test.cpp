@@ -13,10 +13,10 @@
 #include <numeric>
 #include <thread>
 
-#include "app/fifo_mutex.hpp"
-#include "app/runtime.hpp"
+#include "async/fifo_mutex.hpp"
+#include "async/async_runtime.hpp"
 
-namespace loomi::app {
+namespace loomi::async {
 namespace {
 
 namespace asio = boost::asio;
@@ -33,7 +33,7 @@ bool eventually(Predicate predicate) {
 }
 
 TEST(FifoMutex, WaitersAreServedInArrivalOrder) {
-  Runtime runtime(4);
+  AsyncRuntime runtime(4);
   FifoMutex mutex;
   std::promise<void> release_first;
   auto released = release_first.get_future().share();
@@ -73,7 +73,7 @@ TEST(FifoMutex, WaitersAreServedInArrivalOrder) {
 }
 
 TEST(FifoMutex, OnlyOneHolderAtATimeUnderContention) {
-  Runtime runtime(4);
+  AsyncRuntime runtime(4);
   FifoMutex mutex;
   std::atomic<int> holders{0};
   std::atomic<int> most_holders{0};
@@ -139,4 +139,4 @@ TEST(Guarded, ReleasesTheLockWhenTheAccessEnds) {
 }
 
 }  // namespace
-}  // namespace loomi::app
+}  // namespace loomi::async

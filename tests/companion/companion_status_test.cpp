@@ -5,7 +5,7 @@
 
 #include "../app/memory_secret_store.hpp"
 #include "../app/test_support.hpp"
-#include "app/core.hpp"
+#include "startup/core.hpp"
 #include "companion_window/companion_status.hpp"
 #include "temp_dir.hpp"
 
@@ -20,7 +20,7 @@ constexpr const char* soul_text = R"({"name": "Pip", "personality": "dry", "hatc
 app::CommandOutcome call_status(const Vars& vars, const Json& arguments) {
   platform::MapEnvironment environment(vars);
   testing::RecordingEventSink events;
-  app::Core core(environment, events, testing::memory_secret_store());
+  startup::Core core(environment, events, testing::memory_secret_store());
   return testing::call(core.router(), "companion_status", arguments);
 }
 

@@ -35,11 +35,11 @@ struct StatsCase {
 // From fixture_source.py: stats rolled for each rarity from a generator started at seed 2024
 // (peak snark, dump wisdom), so each rarity's stat base and the peak's cap at 100 show.
 constexpr StatsCase stats_cases[] = {
-    {Rarity::Common, {31, 32, 25, 4, 65}},
-    {Rarity::Uncommon, {41, 42, 35, 14, 75}},
-    {Rarity::Rare, {51, 52, 45, 24, 85}},
-    {Rarity::Epic, {61, 62, 55, 34, 95}},
-    {Rarity::Legendary, {76, 77, 70, 49, 100}},
+    {Rarity::common, {31, 32, 25, 4, 65}},
+    {Rarity::uncommon, {41, 42, 35, 14, 75}},
+    {Rarity::rare, {51, 52, 45, 24, 85}},
+    {Rarity::epic, {61, 62, 55, 34, 95}},
+    {Rarity::legendary, {76, 77, 70, 49, 100}},
 };
 
 struct BonesCase {
@@ -57,19 +57,19 @@ struct BonesCase {
 // number were searched for by the script to reach rare paths: a shiny common and a shiny
 // uncommon companion, a legendary and an epic one, the dump wrap-around, a hatless rare one.
 constexpr BonesCase bones_cases[] = {
-    {"alice", 0x4678F217U, Rarity::Common, Species::Axolotl, Eye::Cross, Hat::None, false, {65, 1, 8, 12, 37}},
-    {"bob", 0xF9D9EB0AU, Rarity::Common, Species::Blob, Eye::Degree, Hat::None, false, {3, 31, 6, 6, 80}},
-    {"", 0xBEC1C043U, Rarity::Common, Species::Goose, Eye::Star, Hat::None, false, {2, 37, 16, 57, 12}},
-    {"anonymous", 0x467C783EU, Rarity::Uncommon, Species::Capybara, Eye::Degree, Hat::Tophat, false, {30, 15, 49, 77, 14}},
-    {"Jos\xc3\xa9", 0xCD368954U, Rarity::Rare, Species::Robot, Eye::Degree, Hat::Beanie, false, {64, 87, 27, 49, 47}},
-    {"carol", 0x3C7FD2DDU, Rarity::Common, Species::Duck, Eye::At, Hat::None, false, {7, 81, 9, 29, 17}},
-    {"dave", 0x2D89672BU, Rarity::Rare, Species::Owl, Eye::Dot, Hat::Propeller, false, {18, 100, 39, 49, 28}},
-    {"shiny-common-220", 0xD4F01F42U, Rarity::Common, Species::Dragon, Eye::Star, Hat::None, true, {1, 33, 72, 13, 19}},
-    {"shiny-rare-174", 0x538B0067U, Rarity::Uncommon, Species::Owl, Eye::At, Hat::TinyDuck, true, {39, 29, 70, 39, 18}},
-    {"legend-66", 0x27590D34U, Rarity::Legendary, Species::Octopus, Eye::Dot, Hat::Tophat, false, {80, 100, 53, 65, 85}},
-    {"epic-65", 0xB7B32ADFU, Rarity::Epic, Species::Goose, Eye::Target, Hat::Tophat, false, {48, 59, 26, 100, 59}},
-    {"wrap-116", 0x49168811U, Rarity::Common, Species::Cat, Eye::Star, Hat::None, false, {1, 25, 23, 27, 84}},
-    {"bare-1", 0x0E1E0608U, Rarity::Rare, Species::Ghost, Eye::Dot, Hat::None, false, {63, 51, 23, 83, 31}},
+    {"alice", 0x4678F217U, Rarity::common, Species::axolotl, Eye::cross, Hat::none, false, {65, 1, 8, 12, 37}},
+    {"bob", 0xF9D9EB0AU, Rarity::common, Species::blob, Eye::degree, Hat::none, false, {3, 31, 6, 6, 80}},
+    {"", 0xBEC1C043U, Rarity::common, Species::goose, Eye::star, Hat::none, false, {2, 37, 16, 57, 12}},
+    {"anonymous", 0x467C783EU, Rarity::uncommon, Species::capybara, Eye::degree, Hat::tophat, false, {30, 15, 49, 77, 14}},
+    {"Jos\xc3\xa9", 0xCD368954U, Rarity::rare, Species::robot, Eye::degree, Hat::beanie, false, {64, 87, 27, 49, 47}},
+    {"carol", 0x3C7FD2DDU, Rarity::common, Species::duck, Eye::at, Hat::none, false, {7, 81, 9, 29, 17}},
+    {"dave", 0x2D89672BU, Rarity::rare, Species::owl, Eye::dot, Hat::propeller, false, {18, 100, 39, 49, 28}},
+    {"shiny-common-220", 0xD4F01F42U, Rarity::common, Species::dragon, Eye::star, Hat::none, true, {1, 33, 72, 13, 19}},
+    {"shiny-rare-174", 0x538B0067U, Rarity::uncommon, Species::owl, Eye::at, Hat::tiny_duck, true, {39, 29, 70, 39, 18}},
+    {"legend-66", 0x27590D34U, Rarity::legendary, Species::octopus, Eye::dot, Hat::tophat, false, {80, 100, 53, 65, 85}},
+    {"epic-65", 0xB7B32ADFU, Rarity::epic, Species::goose, Eye::target, Hat::tophat, false, {48, 59, 26, 100, 59}},
+    {"wrap-116", 0x49168811U, Rarity::common, Species::cat, Eye::star, Hat::none, false, {1, 25, 23, 27, 84}},
+    {"bare-1", 0x0E1E0608U, Rarity::rare, Species::ghost, Eye::dot, Hat::none, false, {63, 51, 23, 83, 31}},
 };
 
 std::array<int, 5> as_array(const CompanionStats& stats) {
@@ -122,7 +122,7 @@ TEST(Bones, ARollUsesElevenDrawsWhenCommonAndTwelveOtherwise) {
     Mulberry32 rolled(row.seed);
     CompanionBones::roll(rolled);
     Mulberry32 counted(row.seed);
-    const int draws = row.rarity == Rarity::Common ? 11 : 12;
+    const int draws = row.rarity == Rarity::common ? 11 : 12;
     for (int i = 0; i < draws; ++i) counted.next_u32();
     EXPECT_EQ(rolled.next_u32(), counted.next_u32());
   }
@@ -133,13 +133,13 @@ TEST(Bones, ACommonCompanionSkipsTheHatDraw) {
   // if the fourth draw decides it. "shiny-rare-174" draws 0.809 (uncommon), 0.375, 0.675, 0.921
   // (the hat), then 0.00768: shiny only if the fifth does. (Draws from fixture_source.py.)
   const CompanionBones common = roll_for("shiny-common-220");
-  EXPECT_EQ(common.rarity, Rarity::Common);
-  EXPECT_EQ(common.hat, Hat::None);
+  EXPECT_EQ(common.rarity, Rarity::common);
+  EXPECT_EQ(common.hat, Hat::none);
   EXPECT_TRUE(common.shiny);
 
   const CompanionBones uncommon = roll_for("shiny-rare-174");
-  EXPECT_EQ(uncommon.rarity, Rarity::Uncommon);
-  EXPECT_EQ(uncommon.hat, Hat::TinyDuck);  // ⌊0.921 × 8⌋ = 7
+  EXPECT_EQ(uncommon.rarity, Rarity::uncommon);
+  EXPECT_EQ(uncommon.hat, Hat::tiny_duck);  // ⌊0.921 × 8⌋ = 7
   EXPECT_TRUE(uncommon.shiny);
 }
 

@@ -16,10 +16,10 @@ namespace {
 
 // The species whose third frame draws something on the top line, with what it draws.
 const std::map<Species, std::string> top_line_art = {
-    {Species::Dragon, "   ~    ~   "},  {Species::Octopus, "     o      "},
-    {Species::Penguin, "  .---.     "}, {Species::Ghost, "    ~  ~    "},
-    {Species::Capybara, "    ~  ~    "}, {Species::Cactus, " n        n "},
-    {Species::Robot, "     *      "},   {Species::Mushroom, "   . o  .   "},
+    {Species::dragon, "   ~    ~   "},  {Species::octopus, "     o      "},
+    {Species::penguin, "  .---.     "}, {Species::ghost, "    ~  ~    "},
+    {Species::capybara, "    ~  ~    "}, {Species::cactus, " n        n "},
+    {Species::robot, "     *      "},   {Species::mushroom, "   . o  .   "},
 };
 
 std::size_t code_points(std::string_view text) {
@@ -40,7 +40,7 @@ std::vector<std::string> split_lines(const std::string& text) {
 
 bool blank(std::string_view line) { return line.find_first_not_of(' ') == std::string_view::npos; }
 
-Companion make(Species species, Eye eye, Hat hat = Hat::None) {
+Companion make(Species species, Eye eye, Hat hat = Hat::none) {
   Companion companion;
   companion.bones.species = species;
   companion.bones.eye = eye;
@@ -98,7 +98,7 @@ TEST(Render, EveryCombinationGivesTwelveCharacterLinesOfTheRightCount) {
                        " tick " + std::to_string(tick));
           const std::string art = render(make(species, eye, hat), tick);
           const auto lines = split_lines(art);
-          const bool five = top_line_art.contains(species) || hat != Hat::None;
+          const bool five = top_line_art.contains(species) || hat != Hat::none;
           EXPECT_EQ(lines.size(), five ? 5U : 4U);
           for (const auto& line : lines) EXPECT_EQ(code_points(line), 12U) << line;
           EXPECT_EQ(art.find("{E}"), std::string::npos);
@@ -131,26 +131,26 @@ TEST(Render, KnownPictures) {
   const char* duck_frame_1 = "    __      \n  <(@ )___  \n   (  ._>   \n    `--\u00B4~   ";
   const char* duck_frame_2 = "    __      \n  <(@ )___  \n   (  .__>  \n    `--\u00B4    ";
   const RenderCase cases[] = {
-      {"common duck, top line dropped", make(Species::Duck, Eye::At), 0, duck_frame_0},
-      {"tick 4 blinks", make(Species::Duck, Eye::At), 4, duck_frame_1},
-      {"tick 8 fidgets", make(Species::Duck, Eye::At), 8, duck_frame_2},
-      {"tick 11 fidgets", make(Species::Duck, Eye::At), 11, duck_frame_2},
-      {"tick 19 is tick 4 again", make(Species::Duck, Eye::At), 19, duck_frame_1},
-      {"middle dot eye", make(Species::Duck, Eye::Dot), 0,
+      {"common duck, top line dropped", make(Species::duck, Eye::at), 0, duck_frame_0},
+      {"tick 4 blinks", make(Species::duck, Eye::at), 4, duck_frame_1},
+      {"tick 8 fidgets", make(Species::duck, Eye::at), 8, duck_frame_2},
+      {"tick 11 fidgets", make(Species::duck, Eye::at), 11, duck_frame_2},
+      {"tick 19 is tick 4 again", make(Species::duck, Eye::at), 19, duck_frame_1},
+      {"middle dot eye", make(Species::duck, Eye::dot), 0,
        "    __      \n  <(\u00B7 )___  \n   (  ._>   \n    `--\u00B4    "},
-      {"crowned duck keeps five lines", make(Species::Duck, Eye::At, Hat::Crown), 0,
+      {"crowned duck keeps five lines", make(Species::duck, Eye::at, Hat::crown), 0,
        "   \\^^^/    \n    __      \n  <(@ )___  \n   (  ._>   \n    `--\u00B4    "},
-      {"cat, two star eyes and an omega", make(Species::Cat, Eye::Star), 4,
+      {"cat, two star eyes and an omega", make(Species::cat, Eye::star), 4,
        "   /\\_/\\    \n  ( \u2726   \u2726)  \n  (  \u03C9  )   \n  (\")_(\")~  "},
-      {"hatless dragon keeps its blank top line", make(Species::Dragon, Eye::Degree), 0,
+      {"hatless dragon keeps its blank top line", make(Species::dragon, Eye::degree), 0,
        "            \n  /^\\  /^\\  \n <  \u00B0  \u00B0  > \n (   ~~   ) \n  `-vvvv-\u00B4  "},
-      {"dragon's smoke wins over its hat", make(Species::Dragon, Eye::Degree, Hat::Wizard), 8,
+      {"dragon's smoke wins over its hat", make(Species::dragon, Eye::degree, Hat::wizard), 8,
        "   ~    ~   \n  /^\\  /^\\  \n <  \u00B0  \u00B0  > \n (   ~~   ) \n  `-vvvv-\u00B4  "},
-      {"dragon wears its hat between puffs", make(Species::Dragon, Eye::Degree, Hat::Wizard), 0,
+      {"dragon wears its hat between puffs", make(Species::dragon, Eye::degree, Hat::wizard), 0,
        "    /^\\     \n  /^\\  /^\\  \n <  \u00B0  \u00B0  > \n (   ~~   ) \n  `-vvvv-\u00B4  "},
-      {"robot's spark wins over its hat", make(Species::Robot, Eye::Cross, Hat::Beanie), 8,
+      {"robot's spark wins over its hat", make(Species::robot, Eye::cross, Hat::beanie), 8,
        "     *      \n   .[||].   \n  [ \u00D7  \u00D7 ]  \n  [ ==== ]  \n  `------\u00B4  "},
-      {"owl's frame 2 winks with one eye", make(Species::Owl, Eye::Target, Hat::TinyDuck), 11,
+      {"owl's frame 2 winks with one eye", make(Species::owl, Eye::target, Hat::tiny_duck), 11,
        "    ,>      \n   /\\  /\\   \n  ((\u25C9)(-))  \n  (  ><  )  \n   `----\u00B4   "},
   };
   for (const auto& [what, companion, tick, art] : cases) {
@@ -162,30 +162,30 @@ TEST(Render, AHatNeverOverwritesArtOnTheTopLine) {
   for (const auto& [species, art] : top_line_art) {
     for (const Hat hat : all<Hat>(hat_count)) {
       SCOPED_TRACE(std::string(species_name(species)) + " " + std::string(hat_name(hat)));
-      EXPECT_EQ(split_lines(render(make(species, Eye::Dot, hat), 8)).front(), art);
+      EXPECT_EQ(split_lines(render(make(species, Eye::dot, hat), 8)).front(), art);
       // The same creature at rest has room for the hat.
-      const std::string rest_top = split_lines(render(make(species, Eye::Dot, hat), 0)).front();
-      EXPECT_EQ(rest_top, hat == Hat::None ? std::string(12, ' ') : std::string(hat_line(hat)));
+      const std::string rest_top = split_lines(render(make(species, Eye::dot, hat), 0)).front();
+      EXPECT_EQ(rest_top, hat == Hat::none ? std::string(12, ' ') : std::string(hat_line(hat)));
     }
   }
 }
 
 TEST(Render, HatLinesAreTheirDrawings) {
   const std::pair<Hat, const char*> drawings[] = {
-      {Hat::None, ""},
-      {Hat::Crown, "   \\^^^/    "},
-      {Hat::Tophat, "   [___]    "},
-      {Hat::Propeller, "    -+-     "},
-      {Hat::Halo, "   (   )    "},
-      {Hat::Wizard, "    /^\\     "},
-      {Hat::Beanie, "   (___)    "},
-      {Hat::TinyDuck, "    ,>      "},
+      {Hat::none, ""},
+      {Hat::crown, "   \\^^^/    "},
+      {Hat::tophat, "   [___]    "},
+      {Hat::propeller, "    -+-     "},
+      {Hat::halo, "   (   )    "},
+      {Hat::wizard, "    /^\\     "},
+      {Hat::beanie, "   (___)    "},
+      {Hat::tiny_duck, "    ,>      "},
   };
   for (const auto& [hat, drawing] : drawings) EXPECT_EQ(hat_line(hat), drawing) << hat_name(hat);
 }
 
 TEST(DisplayName, IsTheSoulsNameOrElseTheSpecies) {
-  Companion companion = make(Species::Capybara, Eye::Dot);
+  Companion companion = make(Species::capybara, Eye::dot);
   EXPECT_EQ(companion.display_name(), "capybara");
   companion.soul = CompanionSoul{"Sir Pöttering", "calm", {}};
   EXPECT_EQ(companion.display_name(), "Sir Pöttering");

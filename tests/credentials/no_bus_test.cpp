@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "platform/linux/libsecret_store.hpp"
-#include "run_awaitable.hpp"
+#include "run_coroutines.hpp"
 
 namespace loomi::platform::secret_service {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "../app/memory_secret_store.hpp"
 #include "../app/test_support.hpp"
-#include "app/core.hpp"
+#include "startup/core.hpp"
 #include "logging/logging.hpp"
 
 namespace loomi::credentials {
@@ -23,7 +23,7 @@ class SecretCommands : public ::testing::Test {
   SecretCommands() {
     auto store = std::make_unique<testing::MemorySecretStore>();
     store_ = store.get();
-    core_ = std::make_unique<app::Core>(environment_, events_, std::move(store));
+    core_ = std::make_unique<startup::Core>(environment_, events_, std::move(store));
   }
 
   app::CommandOutcome call(std::string_view command, const Json& arguments) {
@@ -33,7 +33,7 @@ class SecretCommands : public ::testing::Test {
   platform::MapEnvironment environment_;
   testing::RecordingEventSink events_;
   testing::MemorySecretStore* store_ = nullptr;
-  std::unique_ptr<app::Core> core_;
+  std::unique_ptr<startup::Core> core_;
 };
 
 TEST_F(SecretCommands, OnlyTheTwoNamesReachTheStore) {

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <thread>
 
-#include "run_awaitable.hpp"
+#include "run_coroutines.hpp"
 
 namespace loomi::platform {
 namespace {

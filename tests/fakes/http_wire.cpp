@@ -3,21 +3,13 @@
 #include <algorithm>
 #include <string>
 
+#include "loomi/text/ascii.hpp"
+
 namespace loomi::fakes {
 
 namespace wire {
 
 namespace {
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
 
 const char* reason(int status) {
   switch (status) {
@@ -57,7 +49,7 @@ const char* reason(int status) {
 }  // namespace
 
 bool iequals(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) { return lower(x) == lower(y); });
+  return text::equals_ignoring_ascii_case(a, b);
 }
 
 std::optional<RecordedRequest> parse_head(std::string_view head) {
@@ -79,7 +71,7 @@ std::optional<RecordedRequest> parse_head(std::string_view head) {
     const auto colon = line.find(':');
     if (colon == std::string_view::npos) continue;
     request.headers.push_back(
-        {std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1)))});
+        {std::string(text::trim_ascii_whitespace(line.substr(0, colon))), std::string(text::trim_ascii_whitespace(line.substr(colon + 1)))});
   }
   return request;
 }

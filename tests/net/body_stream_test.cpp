@@ -15,7 +15,7 @@
 
 #include "fake_http_server.hpp"
 #include "loomi/net/client.hpp"
-#include "run_io.hpp"
+#include "run_coroutines.hpp"
 
 namespace loomi::net {
 namespace {
@@ -156,18 +156,18 @@ char pattern_at(std::size_t offset_in_piece) {
 }
 
 TEST(BodyStreamTest, SlowReaderHoldsBackAFastWriter) {
-  constexpr std::size_t kPiece = 64 * 1024;
-  constexpr std::size_t kPieces = 1024;  // 64 MiB
-  constexpr std::uint64_t kTotal = kPiece * kPieces;
-  std::string piece(kPiece, '\0');
-  for (std::size_t i = 0; i < kPiece; ++i) piece[i] = pattern_at(i);
+  constexpr std::size_t piece_size = 64 * 1024;
+  constexpr std::size_t piece_count = 1024;  // 64 MiB
+  constexpr std::uint64_t total_size = piece_size * piece_count;
+  std::string piece(piece_size, '\0');
+  for (std::size_t i = 0; i < piece_size; ++i) piece[i] = pattern_at(i);
   auto written = std::make_shared<std::atomic<std::uint64_t>>(0);
 
   boost::asio::io_context io;
   FakeHttpServer server;
   server.on("GET", "/big", [&](const RecordedRequest&) {
     ScriptedResponse response;
-    response.body = {BodyPiece{piece, 0ms, kPieces}};
+    response.body = {BodyPiece{piece, 0ms, piece_count}};
     response.body_bytes_written = written;
     return response;
   });
@@ -177,7 +177,7 @@ TEST(BodyStreamTest, SlowReaderHoldsBackAFastWriter) {
     std::uint64_t written_while_waiting = 0;
     std::uint64_t received = 0;
     std::size_t largest_chunk = 0;
-    std::uint64_t first_mismatch = kTotal;
+    std::uint64_t first_mismatch = total_size;
     std::optional<Failure> failure;
   };
   const Outcome out = testing::run(
@@ -201,8 +201,8 @@ TEST(BodyStreamTest, SlowReaderHoldsBackAFastWriter) {
           if (!*chunk) co_return o;
           const std::string& data = **chunk;
           o.largest_chunk = std::max(o.largest_chunk, data.size());
-          for (std::size_t i = 0; i < data.size() && o.first_mismatch == kTotal; ++i) {
-            if (data[i] != pattern_at((o.received + i) % kPiece)) o.first_mismatch = o.received + i;
+          for (std::size_t i = 0; i < data.size() && o.first_mismatch == total_size; ++i) {
+            if (data[i] != pattern_at((o.received + i) % piece_size)) o.first_mismatch = o.received + i;
           }
           o.received += data.size();
           if (!waited) {
@@ -217,11 +217,11 @@ TEST(BodyStreamTest, SlowReaderHoldsBackAFastWriter) {
       2);
 
   ASSERT_FALSE(out.failure.has_value()) << out.failure->message;
-  EXPECT_LT(out.written_while_waiting, kTotal / 2);
+  EXPECT_LT(out.written_while_waiting, total_size / 2);
   EXPECT_LE(out.largest_chunk, 64u * 1024u);
-  EXPECT_EQ(out.received, kTotal);
-  EXPECT_EQ(out.first_mismatch, kTotal) << "body differs from what was sent at this offset";
-  EXPECT_EQ(written->load(), kTotal);
+  EXPECT_EQ(out.received, total_size);
+  EXPECT_EQ(out.first_mismatch, total_size) << "body differs from what was sent at this offset";
+  EXPECT_EQ(written->load(), total_size);
 }
 
 }  // namespace

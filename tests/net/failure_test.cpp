@@ -12,7 +12,7 @@
 
 #include "fake_http_server.hpp"
 #include "loomi/net/client.hpp"
-#include "run_io.hpp"
+#include "run_coroutines.hpp"
 
 namespace loomi::net {
 namespace {

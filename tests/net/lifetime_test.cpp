@@ -20,7 +20,7 @@
 
 #include "fake_http_server.hpp"
 #include "loomi/net/client.hpp"
-#include "run_io.hpp"
+#include "run_coroutines.hpp"
 
 namespace loomi::net {
 namespace {
@@ -33,7 +33,7 @@ using fakes::RecordedRequest;
 using fakes::ScriptedResponse;
 using namespace std::chrono_literals;
 
-constexpr auto kGenerous = 5000ms;
+constexpr auto generous_wait = 5000ms;
 
 ScriptedResponse slow_endless_body(std::shared_ptr<std::atomic<std::uint64_t>> written) {
   ScriptedResponse response;
@@ -72,7 +72,7 @@ TEST_F(LifetimeTest, DroppingTheResponseMidBodyClosesTheConnection) {
   }());
   EXPECT_EQ(first.substr(0, 5), "tick;");
 
-  EXPECT_TRUE(server.wait_for_open_connections_at_most(0, kGenerous));
+  EXPECT_TRUE(server.wait_for_open_connections_at_most(0, generous_wait));
   EXPECT_LT(written->load(), 500u * 5u);
   EXPECT_EQ(testing::run(io, read_body(client, server.url("/after"))), "still fine");
 }
@@ -92,7 +92,7 @@ TEST_F(LifetimeTest, AbandoningSendWhileWaitingForTheHeadClosesTheConnection) {
 
   EXPECT_EQ(winner, 1u) << "the silent server answered?";
   EXPECT_EQ(server.request_count(), 1u);
-  EXPECT_TRUE(server.wait_for_open_connections_at_most(0, kGenerous));
+  EXPECT_TRUE(server.wait_for_open_connections_at_most(0, generous_wait));
 }
 
 TEST_F(LifetimeTest, ResponseOutlivesItsClient) {
@@ -156,7 +156,7 @@ TEST_F(LifetimeTest, DestroyingTheIoContextWithTransfersInFlightIsClean) {
           boost::asio::detached);
     }
     std::thread runner([&] { doomed->run(); });
-    const bool both_arrived = server.wait_for_requests(2, kGenerous);
+    const bool both_arrived = server.wait_for_requests(2, generous_wait);
     // Let the body start flowing so one transfer is mid-body.
     while (both_arrived && written->load() == 0) std::this_thread::sleep_for(1ms);
     doomed->stop();
@@ -164,7 +164,7 @@ TEST_F(LifetimeTest, DestroyingTheIoContextWithTransfersInFlightIsClean) {
     ASSERT_TRUE(both_arrived);
   }
   // Curl's sockets were closed as the transfers were torn down.
-  EXPECT_TRUE(server.wait_for_open_connections_at_most(0, kGenerous));
+  EXPECT_TRUE(server.wait_for_open_connections_at_most(0, generous_wait));
 }
 
 TEST_F(LifetimeTest, ConcurrentRequestsOnTwoThreadsAllComplete) {
@@ -189,8 +189,8 @@ TEST_F(LifetimeTest, ConcurrentRequestsOnTwoThreadsAllComplete) {
   Client shared(io.get_executor(), ClientOptions{});
 
   std::vector<awaitable<std::string>> work;
-  constexpr int kRequests = 16;
-  for (int i = 0; i < kRequests; ++i) {
+  constexpr int request_count = 16;
+  for (int i = 0; i < request_count; ++i) {
     if (i % 4 == 0) {
       // Some requests bring their own client, sharing nothing but the io_context.
       work.push_back(
@@ -204,8 +204,8 @@ TEST_F(LifetimeTest, ConcurrentRequestsOnTwoThreadsAllComplete) {
   }
   const auto bodies = testing::run_all(io, std::move(work), 2);
 
-  ASSERT_EQ(bodies.size(), static_cast<std::size_t>(kRequests));
-  for (int i = 0; i < kRequests; ++i) {
+  ASSERT_EQ(bodies.size(), static_cast<std::size_t>(request_count));
+  for (int i = 0; i < request_count; ++i) {
     EXPECT_EQ(bodies[static_cast<std::size_t>(i)], expected(i)) << "request " << i;
   }
 }

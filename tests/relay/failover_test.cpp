@@ -3,13 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/use_future.hpp>
 #include <deque>
 
 #include "fake_clock.hpp"
 #include "relay/failover.hpp"
+#include "run_coroutines.hpp"
 
 namespace loomi::relay {
 namespace {
@@ -59,13 +57,8 @@ ScriptedFetcher::Step slow(ScriptedFetcher::Step step, Ms takes) {
 
 std::expected<FetchResponse, FailoverError> run(ScriptedFetcher& fetcher, testing::FakeClock& clock,
                                                 std::vector<std::string> endpoints) {
-  boost::asio::io_context io;
-  auto future = boost::asio::co_spawn(
-      io,
-      fetch_with_endpoint_failover(fetcher, std::move(endpoints), "/v2/chat", {{"X-Api-Key", "k"}}, "{}", clock),
-      boost::asio::use_future);
-  io.run();
-  return future.get();
+  return testing::run_awaitable(
+      fetch_with_endpoint_failover(fetcher, std::move(endpoints), "/v2/chat", {{"X-Api-Key", "k"}}, "{}", clock));
 }
 
 const std::vector<std::string> two = {"https://a.test/production", "https://b.test/production"};

@@ -8,7 +8,7 @@
 
 #include "../app/memory_secret_store.hpp"
 #include "../app/test_support.hpp"
-#include "app/core.hpp"
+#include "startup/core.hpp"
 #include "relay/relay_endpoints.hpp"
 #include "relay_harness.hpp"
 
@@ -286,7 +286,7 @@ class RelayCommands : public ::testing::Test {
 
   app::CommandOutcome call(std::string_view name, const Json& arguments, testing::RecordingEventSink& events) {
     platform::MapEnvironment environment({{"QUORVEX_RELAY_URL", server_.url("/production/")}});
-    app::Core core(environment, events, testing::memory_secret_store());
+    startup::Core core(environment, events, testing::memory_secret_store());
     return testing::call(core.router(), name, arguments);
   }
 
@@ -357,7 +357,7 @@ TEST_F(RelayCommands, RelayInfoTellsTheBaseUrlsInEffect) {
                                     R"(","fallback_base_url":")" + std::string(builtin_fallback_base_url) + R"("})");
 
   platform::MapEnvironment plain;
-  app::Core core(plain, events, testing::memory_secret_store());
+  startup::Core core(plain, events, testing::memory_secret_store());
   auto builtin = testing::call(core.router(), "quorvex_relay_info");
   ASSERT_TRUE(builtin.has_value());
   EXPECT_EQ((*builtin)["primary_base_url"], std::string(builtin_primary_base_url));

@@ -4,9 +4,7 @@
 // and fallback base URLs, on a clock that only moves when the code under test waits. Events are
 // recorded with the fake time at which they were emitted.
 
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/use_future.hpp>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -14,6 +12,7 @@
 #include "fake_clock.hpp"
 #include "fake_http_server.hpp"
 #include "relay/relay_commands.hpp"
+#include "run_coroutines.hpp"
 
 namespace loomi::testing {
 
@@ -71,10 +70,7 @@ class RelayHarness {
 
   template <class T>
   T run(boost::asio::awaitable<T> work) {
-    auto future = boost::asio::co_spawn(io_, std::move(work), boost::asio::use_future);
-    io_.run();
-    io_.restart();
-    return future.get();
+    return testing::run(io_, std::move(work));
   }
 
   app::CommandOutcome query(relay::QuorvexQueryParams params, platform::Clock* clock_override = nullptr) {

@@ -11,6 +11,8 @@
 #include <system_error>
 #include <utility>
 
+#include "loomi/text/ascii.hpp"
+
 namespace loomi::assets::embed {
 namespace {
 
@@ -33,12 +35,6 @@ constexpr std::array<ExtensionType, 10> media_types{{
     {".ico", "image/x-icon"},
     {".txt", "text/plain"},
 }};
-
-std::string lower_case(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lowered;
-}
 
 std::expected<std::vector<unsigned char>, std::string> read_file(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -86,7 +82,7 @@ std::string_view media_type_for(std::string_view path) {
   const auto name = path.substr(path.find_last_of('/') + 1);
   const auto dot = name.find_last_of('.');
   if (dot != std::string_view::npos && dot != 0) {
-    const auto extension = lower_case(name.substr(dot));
+    const auto extension = loomi::text::to_lower_ascii(name.substr(dot));
     for (const auto& [known, type] : media_types) {
       if (extension == known) return type;
     }

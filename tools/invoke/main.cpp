@@ -8,10 +8,10 @@
 #include <iostream>
 #include <mutex>
 
-#include "app/core.hpp"
 #include "logging/logging.hpp"
 #include "platform/environment.hpp"
 #include "platform/linux/libsecret_store.hpp"
+#include "startup/core.hpp"
 
 namespace {
 
@@ -54,8 +54,8 @@ int main(int argc, char** argv) {
   if (!loomi::logging::install(filter, loomi::logging::Destination::standard_error)) std::abort();
 
   PrintingEventSink events;
-  loomi::app::Core core(environment, events,
-                        loomi::platform::secret_service::make_libsecret_store());
+  loomi::startup::Core core(environment, events,
+                            loomi::platform::secret_service::make_libsecret_store());
   std::promise<loomi::app::CommandOutcome> answer;
   auto answered = answer.get_future();
   core.router().dispatch(argv[1], arguments, [&answer](loomi::app::CommandOutcome outcome) {

@@ -8,16 +8,11 @@
 #include <sstream>
 #include <string_view>
 
+#include "loomi/text/ascii.hpp"
+
 namespace standin {
 
 namespace {
-
-std::string lower_ascii(std::string text) {
-  std::ranges::transform(text, text.begin(), [](char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  });
-  return text;
-}
 
 // At most `max` characters of UTF-8 text, never half a character.
 std::string first_characters(std::string_view text, std::size_t max) {
@@ -56,7 +51,7 @@ std::size_t character_count(const std::string& text) {
 bool asks_for_reasoning(const std::string& prompt) {
   static constexpr std::array<std::string_view, 5> cues = {"think", "reason", "step by step", "why",
                                                            "explain"};
-  const std::string text = lower_ascii(prompt);
+  const std::string text = loomi::text::to_lower_ascii(prompt);
   return std::ranges::any_of(cues, [&](std::string_view cue) { return text.find(cue) != std::string::npos; });
 }
 

@@ -22,7 +22,7 @@ Rarity roll_rarity(Mulberry32& generator) {
     remaining -= rarity_weight(rarity);
     if (remaining < 0.0) return rarity;
   }
-  return Rarity::Common;
+  return Rarity::common;
 }
 
 std::uint8_t stat_value(double x) {
@@ -60,7 +60,7 @@ CompanionBones CompanionBones::roll(Mulberry32& generator) {
   bones.species = static_cast<Species>(pick_index(generator, static_cast<int>(species_count)));
   bones.eye = static_cast<Eye>(pick_index(generator, static_cast<int>(eye_count)));
   // A common companion never wears a hat and does not spend a draw on one.
-  if (bones.rarity != Rarity::Common) {
+  if (bones.rarity != Rarity::common) {
     bones.hat = static_cast<Hat>(pick_index(generator, static_cast<int>(hat_count)));
   }
   bones.shiny = generator.next() < 0.01;

@@ -52,7 +52,7 @@ std::string render(const Companion& companion, std::uint64_t tick) {
   for (const std::string_view line : frames[frame_for_tick(tick)]) lines.push_back(with_eyes(line, eye));
 
   // A hat only goes where the art leaves the top line empty.
-  if (bones.hat != Hat::None && is_blank(lines.front())) lines.front() = std::string(hat_line(bones.hat));
+  if (bones.hat != Hat::none && is_blank(lines.front())) lines.front() = std::string(hat_line(bones.hat));
 
   // Species that draw on their top line in some frame keep five lines in every frame, so the
   // creature does not jump up and down while it animates.

@@ -68,7 +68,7 @@ boost::asio::awaitable<std::expected<Response, Failure>> send_request(
     if (!detail::is_redirect_status(head->status) || !location) {
       co_return Response(transfer.take(), head->status, std::move(head->headers));
     }
-    if (redirects == detail::kMaxRedirects) {
+    if (redirects == detail::max_redirects) {
       co_return std::unexpected(Failure{FailureKind::other, "too many redirects"});
     }
     auto target = resolve_url(request.url, *location);

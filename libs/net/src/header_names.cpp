@@ -2,16 +2,13 @@
 #include <string_view>
 
 #include "loomi/net/request.hpp"
+#include "loomi/text/ascii.hpp"
 
 namespace loomi::net {
 
-namespace {
-// Header names are ASCII; locale-aware tolower would be wrong here.
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-}  // namespace
-
 bool header_name_equals(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) { return lower(x) == lower(y); });
+  // Header names are ASCII; a locale-aware comparison would be wrong here.
+  return text::equals_ignoring_ascii_case(a, b);
 }
 
 }  // namespace loomi::net

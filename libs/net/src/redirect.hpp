@@ -8,7 +8,7 @@ namespace loomi::net::detail {
 
 // We follow redirects ourselves rather than with CURLOPT_FOLLOWLOCATION, because curl
 // would forward custom headers, API keys included, to whatever host a redirect names.
-inline constexpr int kMaxRedirects = 10;
+inline constexpr int max_redirects = 10;
 
 bool is_redirect_status(int status);
 

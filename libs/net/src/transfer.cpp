@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "curl_failure.hpp"
+#include "loomi/text/ascii.hpp"
 
 namespace loomi::net::detail {
 
@@ -17,15 +18,6 @@ namespace {
 
 bool has_line_break(std::string_view text) {
   return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
-}
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
-                           text.back() == '\n')) {
-    text.remove_suffix(1);
-  }
-  return text;
 }
 
 bool sends_body(const Request& request) {
@@ -201,7 +193,7 @@ std::size_t Transfer::header_callback(char* data, std::size_t size, std::size_t 
 std::size_t Transfer::on_body(const char* data, std::size_t size) {
   {
     std::lock_guard lock(mutex_);
-    if (!buffer_.empty() && buffer_.size() + size > kMaxBuffered) {
+    if (!buffer_.empty() && buffer_.size() + size > max_buffered) {
       // curl keeps this data and hands it to us again once we unpause, so we must not
       // keep any of it now.
       paused_ = true;
@@ -227,7 +219,7 @@ void Transfer::on_header_line(std::string_view line) {
     }
     return;
   }
-  const std::string_view content = trim(line);
+  const std::string_view content = text::trim_ascii_whitespace(line);
   if (content.empty() && (line == "\r\n" || line == "\n")) {
     if (parsing_status_ < 200) {
       parsing_headers_.clear();
@@ -249,8 +241,8 @@ void Transfer::on_header_line(std::string_view line) {
   }
   const auto colon = content.find(':');
   if (colon == std::string_view::npos) return;
-  parsing_headers_.push_back(Header{std::string(trim(content.substr(0, colon))),
-                                    std::string(trim(content.substr(colon + 1)))});
+  parsing_headers_.push_back(Header{std::string(text::trim_ascii_whitespace(content.substr(0, colon))),
+                                    std::string(text::trim_ascii_whitespace(content.substr(colon + 1)))});
 }
 
 void Transfer::resume() {

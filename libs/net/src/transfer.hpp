@@ -39,7 +39,7 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
  public:
   // The body is buffered up to about this much; beyond it curl is paused until the
   // reader catches up, which in turn stops reading the socket and holds back the sender.
-  static constexpr std::size_t kMaxBuffered = 64 * 1024;
+  static constexpr std::size_t max_buffered = 64 * 1024;
 
   static std::expected<std::shared_ptr<Transfer>, Failure> create(
       std::shared_ptr<CurlMulti> multi, const Request& request, const std::string& user_agent,

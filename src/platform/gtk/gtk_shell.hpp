@@ -1,82 +1,72 @@
 #pragma once
 
-// The Linux desktop shell: GTK windows holding WebKit views that show our embedded pages, the
-// script bridge between those pages and the command router, and the rules for where a view may
-// navigate. Everything here runs on the GTK main thread.
+// The Linux desktop shell: GTK windows holding WebKit views that show our embedded pages. It
+// implements the neutral Shell; the pieces live beside it, one concern per file: the web
+// context (web_context), serving our scheme (scheme_handler), the bridge (bridge), where a view
+// may go and which links leave it (navigation_policy), building a window (windows) and
+// WebDriver sessions (automation). Everything but emit, dispatch_to_ui and the link opener runs
+// on the GTK main thread.
 
 #include <webkit2/webkit2.h>
 
-#include <expected>
-#include <functional>
 #include <optional>
 #include <string>
 
-#include "app/router.hpp"
+#include "platform/gtk/automation.hpp"
+#include "platform/gtk/gio_link_opener.hpp"
+#include "platform/gtk/glib_ptr.hpp"
 #include "platform/gtk/web_views.hpp"
-#include "platform/link_opener.hpp"
-#include "platform/window_options.hpp"
-#include "shell/shell_context.hpp"
+#include "platform/shell.hpp"
 
 namespace loomi::platform::gtk {
 
-struct ShellOptions {
-  std::string data_directory;   // local storage and other site data
-  std::string cache_directory;
-  bool automation_allowed = false;  // lets a WebDriver session drive the main window
+struct GtkShellOptions {
+  bool automation_allowed = false;  // lets a WebDriver session drive the first start-up window
   // WebKit's composited rendering. Turning it off saves memory (see bench/startup) but leaves
   // WebKitGTK on a rarely used path: animations repaint on the CPU and WebDriver snapshots of
   // an animated page never complete. So it stays on unless the user asks otherwise.
   bool hardware_acceleration = true;
+  // For tests: links handed to the system are appended to this file instead of opened.
+  std::optional<std::string> opener_record_file;
 };
 
-class GtkShell;
-
-// What the GTK callbacks of one window need; owned by the window and freed with it.
-struct WindowBinding {
-  GtkShell* shell;
-  std::string label;
-  WebKitWebView* view;
-  std::function<void()> on_loaded;
-};
-
-class GtkShell {
+class GtkShell final : public Shell {
  public:
-  GtkShell(const shell::ShellContext& context, const app::Router& router, LinkOpener& opener,
-           WebViews& views, ShellOptions options);
+  explicit GtkShell(GtkShellOptions options);
   GtkShell(const GtkShell&) = delete;
   GtkShell& operator=(const GtkShell&) = delete;
-  ~GtkShell();
 
-  // Opens the start-up windows and runs the event loop until the last window closes.
-  std::expected<void, std::string> run();
+  std::expected<void, std::string> run(const ShellConfig& config, CallHandler handler) override;
+  void dispatch_to_ui(std::function<void()> task) override;
+  std::expected<void, std::string> emit(std::string_view event, const Json& payload) override;
 
-  // `on_loaded` runs once the window's page has finished loading (or failed to).
   std::expected<void, std::string> open_window(const WindowOptions& options,
-                                               std::function<void()> on_loaded = {});
-  bool focus_window(std::string_view label);
-  void request_close(std::string_view label);
-  std::optional<bool> toggle_always_on_top(std::string_view label);
-  void close_all_windows();
+                                               std::function<void()> on_loaded) override;
+  bool focus_window(std::string_view label) override;
+  void request_close(std::string_view label) override;
+  std::optional<bool> toggle_always_on_top(std::string_view label) override;
 
- private:
-  WebKitWebContext* build_web_context();
-  WebKitUserContentManager* build_content_manager();
+  std::expected<void, std::string> open_url(std::string_view url) override;
+  std::expected<void, std::string> reveal_item(std::string_view path) override;
+
+  // What a window's signal handlers call (connected in windows.cpp).
   void on_bridge_call(WebKitWebView* view, JSCValue* message, WebKitScriptMessageReply* reply);
   void on_opener_request(const std::string& label, WebKitWebView* view, JSCValue* message);
   bool on_decide_policy(const std::string& label, WebKitPolicyDecision* decision,
                         WebKitPolicyDecisionType type);
   void on_window_destroyed(GtkWidget* window);
-  WebKitWebView* on_automation_web_view();
 
-  static void handle_scheme_request(WebKitURISchemeRequest* request, gpointer self);
+ private:
+  bool may_open_links(std::string_view label) const;
+  void close_all_windows();
 
-  const shell::ShellContext& context_;
-  const app::Router& router_;
-  LinkOpener& opener_;
-  WebViews& views_;
-  ShellOptions options_;
-  WebKitWebContext* web_context_ = nullptr;
-  WebKitWebView* automation_view_ = nullptr;
+  GtkShellOptions options_;
+  GioLinkOpener opener_;
+  WebViews views_;
+  std::vector<std::string> link_opening_windows_;
+  CallHandler handler_;
+  AutomationTarget automation_;
+  GObjectPtr<WebKitWebContext> web_context_;
 };
 
 }  // namespace loomi::platform::gtk

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/json.hpp"
+#include "loomi/json/json.hpp"
 
 namespace loomi::platform::gtk {
 

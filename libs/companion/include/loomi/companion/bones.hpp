@@ -26,10 +26,10 @@ struct CompanionStats {
 
 struct CompanionBones {
   bool shiny = false;
-  Rarity rarity = Rarity::Common;
-  Eye eye = Eye::Dot;
-  Hat hat = Hat::None;
-  Species species = Species::Duck;
+  Rarity rarity = Rarity::common;
+  Eye eye = Eye::dot;
+  Hat hat = Hat::none;
+  Species species = Species::duck;
   CompanionStats stats;
 
   // Draws rarity, species, eye, the hat (not for a common companion), shiny, then the stats,

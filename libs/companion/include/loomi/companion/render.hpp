@@ -22,7 +22,7 @@ using SpeciesFrames = std::array<SpriteFrame, frames_per_species>;
 // The art of one species, eye tokens not yet replaced.
 const SpeciesFrames& sprite_frames(Species species);
 
-// The twelve-character line a hat draws as line 0; empty for `Hat::None`.
+// The twelve-character line a hat draws as line 0; empty for `Hat::none`.
 std::string_view hat_line(Hat hat);
 
 // Which of the three frames an animation tick shows: mostly the resting frame, with a blink and

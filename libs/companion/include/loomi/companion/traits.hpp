@@ -10,18 +10,18 @@
 namespace loomi::companion {
 
 enum class Species : std::uint8_t {
-  Duck, Goose, Blob, Cat, Dragon, Octopus, Owl, Penguin, Turtle,
-  Snail, Ghost, Axolotl, Capybara, Cactus, Robot, Rabbit, Mushroom, Chonk,
+  duck, goose, blob, cat, dragon, octopus, owl, penguin, turtle,
+  snail, ghost, axolotl, capybara, cactus, robot, rabbit, mushroom, chonk,
 };
 inline constexpr std::size_t species_count = 18;
 
-enum class Rarity : std::uint8_t { Common, Uncommon, Rare, Epic, Legendary };
+enum class Rarity : std::uint8_t { common, uncommon, rare, epic, legendary };
 inline constexpr std::size_t rarity_count = 5;
 
-enum class Eye : std::uint8_t { Dot, Star, Cross, Target, At, Degree };
+enum class Eye : std::uint8_t { dot, star, cross, target, at, degree };
 inline constexpr std::size_t eye_count = 6;
 
-enum class Hat : std::uint8_t { None, Crown, Tophat, Propeller, Halo, Wizard, Beanie, TinyDuck };
+enum class Hat : std::uint8_t { none, crown, tophat, propeller, halo, wizard, beanie, tiny_duck };
 inline constexpr std::size_t hat_count = 8;
 
 // Lower-case name, used in results and as the name of a companion without a soul.

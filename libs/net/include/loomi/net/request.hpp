@@ -12,9 +12,8 @@ struct Header {
   std::string value;
 };
 
-// Build a Request as a named variable and move it into Client::send. g++ 12 miscompiles a
-// braced temporary written inside a co_await expression (`co_await c.send(Request{...})`):
-// the temporary is copied bitwise, so its strings end up freed through stale pointers.
+// Build a Request as a named variable and move it into Client::send, never as a braced
+// temporary inside the co_await expression (the coroutine habit in docs/architecture.md).
 struct Request {
   std::string method = "GET";
   std::string url;

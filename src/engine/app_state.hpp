@@ -1,0 +1,22 @@
+#pragma once
+
+// The core's only shared mutable state, alive for the whole process: the engine and the table
+// of active direct queries, each behind its own asynchronous FIFO lock. Lock order: `engine`
+// before `active_queries`. Start-up owns it and hands it to the features that use it.
+
+#include <set>
+#include <string>
+
+#include "async/fifo_mutex.hpp"
+#include "engine/engine.hpp"
+
+namespace loomi::engine {
+
+struct AppState {
+  explicit AppState(EngineSettings settings) : engine(Engine{std::move(settings)}) {}
+
+  async::Guarded<Engine> engine;
+  async::Guarded<std::set<std::string>> active_queries;
+};
+
+}  // namespace loomi::engine

@@ -1,0 +1,54 @@
+#include "platform/gtk/scheme_handler.hpp"
+
+#include <string>
+
+#include "logging/logging.hpp"
+#include "platform/assets/asset_lookup.hpp"
+#include "platform/gtk/glib_ptr.hpp"
+#include "platform/navigation.hpp"
+
+namespace loomi::platform::gtk {
+
+namespace {
+
+const auto& log() {
+  static const auto logger = logging::logger("quorvex_loomi::shell");
+  return logger;
+}
+
+void finish(WebKitURISchemeRequest* request, GInputStream* body, gint64 length, int status,
+            const char* reason, const std::string& media_type) {
+  GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(body, length));
+  webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), reason);
+  webkit_uri_scheme_response_set_content_type(response.get(), media_type.c_str());
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+void finish_without_body(WebKitURISchemeRequest* request, int status, const char* reason) {
+  GObjectPtr<GInputStream> empty(g_memory_input_stream_new());
+  finish(request, empty.get(), 0, status, reason, "text/plain");
+}
+
+}  // namespace
+
+void serve_app_scheme(WebKitURISchemeRequest* request, gpointer) {
+  const std::string uri = webkit_uri_scheme_request_get_uri(request);
+  if (!is_app_page(uri)) return finish_without_body(request, 404, "Not Found");
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  const assets::EmbeddedAsset* asset = assets::find_asset(path != nullptr ? path : "");
+  if (asset == nullptr) return finish_without_body(request, 404, "Not Found");
+  auto body = assets::decompress(*asset);
+  if (!body) {
+    log()->error("embedded file {} is damaged: {}", asset->path, body.error());
+    return finish_without_body(request, 500, "Internal Server Error");
+  }
+  auto* owned = new std::string(std::move(*body));
+  GBytesPtr bytes(g_bytes_new_with_free_func(
+      owned->data(), owned->size(), +[](gpointer data) { delete static_cast<std::string*>(data); },
+      owned));
+  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+  finish(request, stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get())), 200, "OK",
+         std::string(asset->media_type));
+}
+
+}  // namespace loomi::platform::gtk

@@ -1,0 +1,46 @@
+#include "platform/gtk/web_context.hpp"
+
+#include <string_view>
+#include <vector>
+
+#include "platform/browser_language.hpp"
+#include "platform/gtk/scheme_handler.hpp"
+#include "platform/navigation.hpp"
+
+namespace loomi::platform::gtk {
+
+namespace {
+
+std::string app_directory(const char* base, const std::string& identifier) {
+  GTextPtr path(g_build_filename(base, identifier.c_str(), nullptr));
+  return path.get();
+}
+
+}  // namespace
+
+GObjectPtr<WebKitWebContext> build_web_context(const std::string& identifier) {
+  const std::string data_directory = app_directory(g_get_user_data_dir(), identifier);
+  const std::string cache_directory = app_directory(g_get_user_cache_dir(), identifier);
+  GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
+      "base-data-directory", data_directory.c_str(), "base-cache-directory",
+      cache_directory.c_str(), nullptr));
+  GObjectPtr<WebKitWebContext> web_context(
+      webkit_web_context_new_with_website_data_manager(data.get()));
+
+  // The page picks its first language from the browser's; give it the desktop's locale.
+  std::vector<std::string_view> locale_names;
+  for (const gchar* const* name = g_get_language_names(); *name != nullptr; ++name) locale_names.emplace_back(*name);
+  const std::string language = browser_language(locale_names);
+  const gchar* languages[] = {language.c_str(), nullptr};
+  webkit_web_context_set_preferred_languages(web_context.get(), languages);
+
+  const std::string scheme(app_scheme);
+  webkit_web_context_register_uri_scheme(web_context.get(), scheme.c_str(), &serve_app_scheme,
+                                         nullptr, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context.get());
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  return web_context;
+}
+
+}  // namespace loomi::platform::gtk

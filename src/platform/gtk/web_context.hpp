@@ -1,0 +1,17 @@
+#pragma once
+
+// The web context every window of ours shares: where site data (local storage) is kept, the
+// language the pages see as the browser's, and our own scheme served from the executable.
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+#include "platform/gtk/glib_ptr.hpp"
+
+namespace loomi::platform::gtk {
+
+// Site data and caches go to the user's data and cache folders, in a folder named `identifier`.
+GObjectPtr<WebKitWebContext> build_web_context(const std::string& identifier);
+
+}  // namespace loomi::platform::gtk

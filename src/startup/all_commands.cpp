@@ -1,0 +1,25 @@
+#include "startup/all_commands.hpp"
+
+#include "companion_window/companion_status.hpp"
+#include "companion_window/window_commands.hpp"
+#include "credentials/secret_commands.hpp"
+#include "relay/relay_commands.hpp"
+#include "runtimes/build_variant.hpp"
+#include "runtimes/credits_catalog.hpp"
+#include "startup/version_command.hpp"
+
+namespace loomi::startup {
+
+app::CommandTable build_command_table([[maybe_unused]] engine::AppState& state) {
+  app::CommandTable table;
+  register_version_command(table);
+  runtimes::register_build_variant_commands(table);
+  runtimes::register_credits_catalog_commands(table);
+  companion_window::register_companion_status_command(table);
+  companion_window::register_companion_window_commands(table);
+  relay::register_relay_commands(table);
+  credentials::register_secret_commands(table);
+  return table;
+}
+
+}  // namespace loomi::startup

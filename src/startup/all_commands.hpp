@@ -1,0 +1,13 @@
+#pragma once
+
+// The one place that knows every feature: each adds its commands to the table.
+
+#include "app/command_table.hpp"
+#include "engine/app_state.hpp"
+
+namespace loomi::startup {
+
+// `state` is handed to the features that keep shared state in it; it outlives the table.
+app::CommandTable build_command_table(engine::AppState& state);
+
+}  // namespace loomi::startup

@@ -1,0 +1,43 @@
+#pragma once
+
+// The core as the application and the headless runner both assemble it: shared state, the
+// asynchronous runtime, the full command table and the router, wired the same way in each.
+
+#include <memory>
+
+#include "app/router.hpp"
+#include "async/async_runtime.hpp"
+#include "engine/app_state.hpp"
+#include "platform/environment.hpp"
+#include "platform/event_sink.hpp"
+#include "platform/secret_store.hpp"
+#include "platform/shell.hpp"
+#include "platform/window_manager.hpp"
+
+namespace loomi::startup {
+
+class Core {
+ public:
+  Core(const platform::Environment& environment, platform::EventSink& events,
+       std::unique_ptr<platform::SecretStore> secrets,
+       platform::WindowManager* windows = nullptr);
+  // Stops the runtime before the store goes, so no command is still using it and a call the
+  // store finishes late still has a runtime to report to.
+  ~Core();
+  Core(const Core&) = delete;
+  Core& operator=(const Core&) = delete;
+
+  const app::Router& router() const { return router_; }
+
+  // What the shell calls with every bridge call of a page.
+  platform::CallHandler call_handler() const;
+
+ private:
+  engine::AppState state_;
+  app::CommandTable table_;
+  async::AsyncRuntime runtime_;
+  std::unique_ptr<platform::SecretStore> secrets_;
+  app::Router router_;
+};
+
+}  // namespace loomi::startup
