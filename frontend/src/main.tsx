@@ -3,12 +3,12 @@
 // when both are there.
 import '@fontsource-variable/nunito';
 import { whenInterfaceFontReady } from './interfaceFont';
-import { askEarly } from './shell/startupRequests';
+import { askEarly } from './root/startupRequests';
 import './styles.css';
 
 const root = document.getElementById('root');
 if (root) {
   askEarly();
-  const interfaceCode = import('./shell/mount');
+  const interfaceCode = import('./root/mount');
   void Promise.all([interfaceCode, whenInterfaceFontReady(document.fonts)]).then(([{ mount }]) => mount(root));
 }

@@ -2,7 +2,7 @@ import { act, renderHook } from '@testing-library/react';
 import { useRef, useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { createI18n } from '../i18n/setup';
-import { initialMainViewState, type MainViewState } from '../shell/mainViewState';
+import { initialMainViewState, type MainViewState } from '../root/mainViewState';
 import { installFakeCore } from '../testSupport/fakeCore';
 import { declineEveryPrompt } from './jiraHook';
 import { useChatController } from './useChatController';

@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { App } from '../shell/App';
+import { App } from '../root/App';
 import { installFakeCore } from '../testSupport/fakeCore';
 import type { ChatThread } from '../domain';
 
