@@ -1,6 +1,6 @@
 #include "platform/gtk/automation.hpp"
 
-#include "platform/gtk/glib_ptr.hpp"
+#include "platform/gtk/webkit_ptr.hpp"
 
 namespace loomi::platform::gtk {
 

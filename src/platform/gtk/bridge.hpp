@@ -10,7 +10,7 @@
 #include <string>
 
 #include "loomi/json/json.hpp"
-#include "platform/gtk/glib_ptr.hpp"
+#include "platform/gtk/webkit_ptr.hpp"
 
 namespace loomi::platform::gtk {
 

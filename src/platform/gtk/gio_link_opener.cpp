@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "platform/gtk/webkit_ptr.hpp"
 #include "platform/navigation.hpp"
 
 namespace loomi::platform::gtk {
@@ -11,12 +12,10 @@ namespace loomi::platform::gtk {
 namespace {
 
 std::expected<void, std::string> launch(const std::string& uri) {
-  GError* error = nullptr;
-  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
-    std::string message = error != nullptr ? error->message : "no handler";
-    g_clear_error(&error);
-    return std::unexpected(message);
-  }
+  GError* raw_error = nullptr;
+  const bool launched = g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &raw_error);
+  const GErrorPtr error(raw_error);
+  if (!launched) return std::unexpected(error ? error->message : "no handler");
   return {};
 }
 
@@ -33,14 +32,10 @@ std::expected<void, std::string> GioLinkOpener::open_url(std::string_view url) {
 std::expected<void, std::string> GioLinkOpener::reveal_item(std::string_view path) {
   if (record_file_) return record("reveal " + std::string(path));
   // File managers show a folder; revealing opens the folder that holds the item.
-  GFile* file = g_file_new_for_path(std::string(path).c_str());
-  GFile* parent = g_file_get_parent(file);
-  gchar* uri = g_file_get_uri(parent != nullptr ? parent : file);
-  auto result = launch(uri);
-  g_free(uri);
-  if (parent != nullptr) g_object_unref(parent);
-  g_object_unref(file);
-  return result;
+  const GObjectPtr<GFile> file(g_file_new_for_path(std::string(path).c_str()));
+  const GObjectPtr<GFile> parent(g_file_get_parent(file.get()));
+  const GTextPtr uri(g_file_get_uri(parent ? parent.get() : file.get()));
+  return launch(uri.get());
 }
 
 std::expected<void, std::string> GioLinkOpener::record(std::string_view line) {

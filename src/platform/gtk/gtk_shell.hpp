@@ -14,7 +14,7 @@
 
 #include "platform/gtk/automation.hpp"
 #include "platform/gtk/gio_link_opener.hpp"
-#include "platform/gtk/glib_ptr.hpp"
+#include "platform/gtk/webkit_ptr.hpp"
 #include "platform/gtk/web_views.hpp"
 #include "platform/shell.hpp"
 

@@ -3,7 +3,7 @@
 // opener requests.
 
 #include "logging/logging.hpp"
-#include "platform/gtk/glib_ptr.hpp"
+#include "platform/gtk/webkit_ptr.hpp"
 #include "platform/gtk/gtk_shell.hpp"
 #include "platform/navigation.hpp"
 

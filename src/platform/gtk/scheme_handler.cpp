@@ -4,7 +4,7 @@
 
 #include "logging/logging.hpp"
 #include "platform/assets/asset_lookup.hpp"
-#include "platform/gtk/glib_ptr.hpp"
+#include "platform/gtk/webkit_ptr.hpp"
 #include "platform/navigation.hpp"
 
 namespace loomi::platform::gtk {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/gtk/glib_ptr.hpp"
+#include "platform/gtk/webkit_ptr.hpp"
 
 namespace loomi::platform::gtk {
 

@@ -4,35 +4,18 @@
 
 #include <string>
 
+#include "platform/linux/glib_ptr.hpp"
+
 namespace loomi::platform::secret_service {
 
 namespace {
 
-struct GObjectUnref {
-  void operator()(void* object) const { g_object_unref(object); }
-};
-template <class T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-
-struct GErrorFree {
-  void operator()(GError* error) const { g_error_free(error); }
-};
-using ErrorPtr = std::unique_ptr<GError, GErrorFree>;
-
-struct ItemsFree {
-  void operator()(GList* items) const { g_list_free_full(items, g_object_unref); }
-};
-using ItemList = std::unique_ptr<GList, ItemsFree>;
-
-struct SecretValueUnref {
-  void operator()(SecretValue* value) const { secret_value_unref(value); }
-};
-using SecretValuePtr = std::unique_ptr<SecretValue, SecretValueUnref>;
-
-struct AttributesUnref {
-  void operator()(GHashTable* table) const { g_hash_table_unref(table); }
-};
-using AttributesPtr = std::unique_ptr<GHashTable, AttributesUnref>;
+using glib::GObjectPtr;
+using ErrorPtr = glib::GErrorPtr;
+void free_items(GList* items) { g_list_free_full(items, g_object_unref); }
+using ItemList = glib::Owned<GList, free_items>;
+using SecretValuePtr = glib::Owned<SecretValue, secret_value_unref>;
+using AttributesPtr = glib::Owned<GHashTable, g_hash_table_unref>;
 
 const SecretSchema& schema() {
   static const SecretSchema ours = {
@@ -121,11 +104,9 @@ SecretOutcome<ItemList> find_items(SecretService* service, const std::string& na
   const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS);
   GList* items =
       secret_service_search_sync(service, &schema(), attributes.get(), flags, cancel.get(), &raw);
-  if (raw != nullptr) {
-    g_list_free_full(items, g_object_unref);
-    return failure(raw);
-  }
-  return ItemList(items);
+  ItemList found(items);
+  if (raw != nullptr) return failure(raw);
+  return found;
 }
 
 // A keyring whose default collection is locked hides its items from searches, so finding none
@@ -168,11 +149,10 @@ class LibsecretBackend final : public BlockingSecretBackend {
         secret_value_new(value.data(), static_cast<gssize>(value.size()), "text/plain"));
     const std::string label = "Nimbo Zorbi Coding: " + name;
     GError* raw = nullptr;
-    SecretItem* item =
+    const GObjectPtr<SecretItem> item(
         secret_item_create_sync(collection->get(), &schema(), attributes.get(), label.c_str(),
-                                secret.get(), SECRET_ITEM_CREATE_REPLACE, cancel.get(), &raw);
-    if (item == nullptr) return failure(raw);
-    g_object_unref(item);
+                                secret.get(), SECRET_ITEM_CREATE_REPLACE, cancel.get(), &raw));
+    if (!item) return failure(raw);
     return {};
   }
 

@@ -1,13 +1,14 @@
 #pragma once
 
-// Owning handles for GLib, GObject and WebKit objects: a unique_ptr whose deleter is the
-// object's own release function, so every reference taken is given back on every path.
+// Owning handles for GLib and GObject objects: a unique_ptr whose deleter is the object's own
+// release function, so every reference taken is given back on every path. Shared by the Linux
+// backends (the credential store, the GTK shell).
 
-#include <webkit2/webkit2.h>
+#include <glib-object.h>
 
 #include <memory>
 
-namespace loomi::platform::gtk {
+namespace loomi::platform::glib {
 
 template <auto release>
 struct Releaser {
@@ -25,9 +26,6 @@ using GObjectPtr = Owned<T, g_object_unref>;
 using GTextPtr = Owned<gchar, g_free>;
 using GBytesPtr = Owned<GBytes, g_bytes_unref>;
 using GErrorPtr = Owned<GError, g_error_free>;
-using UserScriptPtr = Owned<WebKitUserScript, webkit_user_script_unref>;
-using ApplicationInfoPtr = Owned<WebKitApplicationInfo, webkit_application_info_unref>;
-using ScriptReplyPtr = Owned<WebKitScriptMessageReply, webkit_script_message_reply_unref>;
 
 // Takes a new reference to a GObject the caller does not own.
 template <class T>
@@ -35,4 +33,4 @@ GObjectPtr<T> add_reference(T* object) {
   return GObjectPtr<T>(static_cast<T*>(g_object_ref(object)));
 }
 
-}  // namespace loomi::platform::gtk
+}  // namespace loomi::platform::glib
