@@ -18,6 +18,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "startup"))
 from harness import Application, Xvfb, wait_until  # noqa: E402
+from main_window import MainWindow  # noqa: E402
 from run import descendants  # noqa: E402
 
 MESSAGES = 500
@@ -69,20 +70,11 @@ def web_process_rss_mib(app_pid):
 def one_run(build, display, saved):
     with Application(os.path.join(build, "quorvex-loomi"), display, tempfile.mkdtemp(prefix="loomi-bench-")) as app:
         session = app.session
-        wait_until(lambda: session.poll("return document.querySelector('[data-screen]') !== null"), 20, "a screen")
-        session.poll("""const [threads] = arguments;
-                        localStorage.setItem('quorvex_privacy_accepted', 'true');
-                        localStorage.setItem('quorvex_language_selected', 'true');
-                        localStorage.setItem('quorvex_ui_language', 'en');
-                        localStorage.setItem('quorvex_chat_threads', threads); location.reload();""", saved)
-        wait_until(lambda: session.poll(
-            "const b = [...document.querySelectorAll('button')].find((x) => x.textContent.includes('Start Chatting'));"
-            "if (!b) return false; b.click(); return true;"), 20, "the welcome screen")
-        wait_until(lambda: session.poll(
-            "const b = [...document.querySelectorAll('header button')].find((x) => x.textContent.includes('History'));"
-            "if (!b) return false; b.click(); return true;"), 10, "the history button")
-        wait_until(lambda: session.poll("return !!document.querySelector('[data-testid=history-sidebar] button')"),
-                   10, "the history")
+        window = MainWindow(session)
+        window.skip_first_run(extra_storage={"quorvex_chat_threads": saved})
+        window.start_chatting(timeout=20)
+        window.open_history(timeout=10)
+        wait_until(window.history_listed, 10, "the history")
         time.sleep(1.5)
         before = web_process_rss_mib(app.pid())
         elapsed = session.run_async(OPEN_THREAD)

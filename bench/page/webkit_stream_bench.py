@@ -16,6 +16,7 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))
 from harness import Application, Xvfb, wait_until  # noqa: E402
+from main_window import MainWindow  # noqa: E402
 
 PIECES = int(os.environ.get("PIECES", "2000"))
 BLOCKS = 10
@@ -69,14 +70,7 @@ def main():
     with Xvfb() as xvfb, Application(os.path.join(build, "quorvex-loomi"), xvfb.display,
                                      tempfile.mkdtemp(prefix="loomi-bench-")) as app:
         session = app.session
-        wait_until(lambda: session.poll("return document.querySelector('[data-screen]') !== null"), 20, "a screen")
-        session.poll("""localStorage.setItem('quorvex_privacy_accepted', 'true');
-                        localStorage.setItem('quorvex_language_selected', 'true');
-                        localStorage.setItem('quorvex_ui_language', 'en'); location.reload();""")
-        wait_until(lambda: session.poll(
-            "const b = [...document.querySelectorAll('button')].find((x) => x.textContent.includes('Start Chatting'));"
-            "if (!b) return false; b.click(); return true;"), 20, "the welcome screen")
-        wait_until(lambda: session.poll("return document.querySelector('[data-screen=main]') !== null"), 10, "main")
+        MainWindow(session).open_main_view()
         # Load the renderer and the grammar first, so the figures hold streaming only.
         session.run("window.__LOOMI_INTERNALS__.__dispatch('stream-chunk', "
                     "{event_type: 'text_delta', query_id: 'warm', text: '```python\\nx = 1\\n```\\n\\n'});")
