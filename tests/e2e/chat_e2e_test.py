@@ -69,9 +69,8 @@ class ChatInTheRealApplication(unittest.TestCase):
             # each whole in a message of its own.
             wait_until(lambda: window.replies_done(3), 40, "both replies to end")
             self.assertTrue(window.saw_part_of_a_reply(), "a reply grew in view behind its cursor")
+            self.assertEqual(window.roles(), ["user", "assistant", "user", "system", "user", "assistant", "assistant"])
             conversation = window.messages()
-            self.assertEqual([message["role"] for message in conversation],
-                             ["user", "assistant", "user", "system", "user", "assistant", "assistant"])
             window.scroll_to_latest()
             self.shot(window, "3-stopped-and-retried")
 
