@@ -80,6 +80,8 @@ class ChatInTheRealApplication(unittest.TestCase):
             self.assertTrue(window.open_history())
             window.open_saved_conversation("Show me how to reverse")
             wait_until(lambda: window.shows("Explain decorators"), 10, "the reopened conversation")
+            # The reopened replies render a moment after their messages appear.
+            wait_until(lambda: window.messages() == conversation, 10, "the reopened conversation as it was")
             self.assertEqual(window.messages(), conversation)
             self.shot(window, "4-history")
 
