@@ -14,6 +14,12 @@ export function WelcomeScreen({ askForKey, onSaveKey, onStart }: Props) {
   const { t } = useTranslation();
   const [typed, setTyped] = useState('');
 
+  /** A key in the field is saved as Enter saves it, so Start Chatting never drops it. */
+  const saveTyped = () => {
+    const key = typed.trim();
+    if (askForKey && key !== '') onSaveKey(key);
+  };
+
   const notes = [
     ['🔒', t('welcome.encrypted')],
     ['⚡', t('welcome.smartRouting')],
@@ -39,9 +45,7 @@ export function WelcomeScreen({ askForKey, onSaveKey, onStart }: Props) {
             value={typed}
             onChange={(event) => setTyped(event.target.value)}
             onKeyDown={(event) => {
-              if (event.key !== 'Enter') return;
-              const key = typed.trim();
-              if (key !== '') onSaveKey(key);
+              if (event.key === 'Enter') saveTyped();
             }}
             placeholder={t('welcome.enterApiKey')}
             aria-label={t('welcome.enterApiKey')}
@@ -49,7 +53,14 @@ export function WelcomeScreen({ askForKey, onSaveKey, onStart }: Props) {
           />
         )}
 
-        <button type="button" onClick={onStart} className={`button-glow ${askForKey ? 'mt-4' : 'mt-8'} px-10 py-3 text-base`}>
+        <button
+          type="button"
+          onClick={() => {
+            saveTyped();
+            onStart();
+          }}
+          className={`button-glow ${askForKey ? 'mt-4' : 'mt-8'} px-10 py-3 text-base`}
+        >
           {t('welcome.startChatting')}
         </button>
 
