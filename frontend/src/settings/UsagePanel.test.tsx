@@ -19,7 +19,18 @@ describe('the usage arithmetic', () => {
     [9.99, '90.01', 9.99, true],
     [-3, '103', 0, true],
     [42.5, '57.5', 42.5, false],
-  ])('%d remaining: %s used, bar at %d %%, low %s', (remaining, used, fill, low) => {
+    // Worked in decimal: the binary difference of each of these carries noise in its last digits.
+    [73.21, '26.79', 73.21, false],
+    [0.1, '99.9', 0.1, true],
+    [0.3, '99.7', 0.3, true],
+    [99.99, '0.01', 99.99, false],
+    [33.333, '66.667', 33.333, false],
+    [12.345678, '87.654322', 12.345678, false],
+    [100.001, '-0.001', 100, false],
+    [-0.07, '100.07', 0, true],
+    [1e-7, '99.9999999', 1e-7, true],
+    [100, '0', 100, false],
+  ])('%s remaining: %s used, bar at %s %%, low %s', (remaining, used, fill, low) => {
     const view = usageView(remaining);
     expect(view).toMatchObject({ used, total: '100', remaining: String(remaining), fillPercent: fill, low });
     expect(view.barGradient).toBe(low ? RED : PINK);
