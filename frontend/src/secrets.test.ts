@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { LoomiInternals } from './bridge';
-import { loadRelayKey, saveRelayKey, secretStore, sessionStore } from './secrets';
+import { keepRelayKey, loadRelayKey, saveRelayKey, secretStore, sessionStore } from './secrets';
 
 /** A credential store behind a fake bridge; `failing` makes every store command reject. */
 function installKeychain(initial: Record<string, string> = {}, failing = false) {
@@ -55,6 +55,14 @@ describe('the relay key in the desktop app', () => {
     await expect(saveRelayKey('nzc_new')).resolves.toBe(false);
     await expect(loadRelayKey()).resolves.toBeNull();
     expect(Object.keys(localStorage)).toEqual([]);
+  });
+
+  it('answers why the store refused a key, in the store’s words, and nothing when it kept it', async () => {
+    installKeychain({}, true);
+    await expect(keepRelayKey('nzc_new')).resolves.toBe('Cannot create an item in a locked collection');
+    const { secrets } = installKeychain();
+    await expect(keepRelayKey('nzc_new')).resolves.toBeNull();
+    expect(secrets.get('quorvex_api_key')).toBe('nzc_new');
   });
 
   it('is saved under its own name', async () => {

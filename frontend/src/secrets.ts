@@ -1,7 +1,7 @@
 // The relay key's home. Inside the desktop app it is the operating system's credential store,
 // reached through the core; the page's local storage never holds it. In a plain browser there is
 // no credential store, so a key entered there lives in this module's memory until the page closes.
-import { invoke, isNative } from './bridge';
+import { failureText, invoke, isNative } from './bridge';
 import { commandName, secretName } from './contract';
 import { readSetting, removeSetting, STORAGE_KEYS } from './storage';
 
@@ -83,13 +83,21 @@ export async function loadRelayKey(store: SecretStore = secretStore()): Promise<
   }
 }
 
-/** Saves the relay key; true when the store kept it. A failure is not shown to the user. */
-export async function saveRelayKey(key: string, store: SecretStore = secretStore()): Promise<boolean> {
+/**
+ * Saves the relay key. Answers null when the store kept it, or else why it refused, in the
+ * store's own words (no keyring, a locked one, no default collection...).
+ */
+export async function keepRelayKey(key: string, store: SecretStore = secretStore()): Promise<string | null> {
   try {
     await store.save(SECRET_NAMES.relayKey, key);
-    return true;
+    return null;
   } catch (reason) {
     console.warn('Could not save the relay key in the credential store:', reason);
-    return false;
+    return failureText(reason);
   }
+}
+
+/** Saves the relay key; true when the store kept it. */
+export async function saveRelayKey(key: string, store: SecretStore = secretStore()): Promise<boolean> {
+  return (await keepRelayKey(key, store)) === null;
 }

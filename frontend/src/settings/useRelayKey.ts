@@ -1,12 +1,13 @@
 // The relay key: read from its store at start, typed on the welcome screen or in the connection
 // panel, checked with the relay on Connect, and saved once it is accepted (or, from the welcome
-// screen, as typed). A failure to save is not shown; the key still works for this session.
+// screen, as typed). A store that refuses the key is reported in the chat; the key still works
+// for this session.
 import { useEffect } from 'react';
 import type { TFunction } from 'i18next';
 import { failureText } from '../bridge';
 import { validateKey } from '../commands';
 import type { ConversationMessage, KeyStatus, UpdateState } from '../domain';
-import { saveRelayKey } from '../secrets';
+import { keepRelayKey } from '../secrets';
 
 /** The part of the main view the relay key reads and changes. */
 export interface RelayKeyState {
@@ -49,10 +50,22 @@ export function useRelayKey({ state, update, t, savedKey }: Options) {
   const appendSystemMessage = (content: string) =>
     update((current) => ({ messages: [...current.messages, { role: 'system', content }] }));
 
+  /** Saves the key; when the store refuses it, the chat says why and that it lasts this session. */
+  const keep = async (key: string) => {
+    const refusal = await keepRelayKey(key);
+    if (refusal === null) return;
+    appendSystemMessage(
+      t('status.keyNotKept', {
+        defaultValue: 'The API key could not be kept in the system keyring: {{reason}}\nIt is used for this session only.',
+        reason: refusal,
+      }),
+    );
+  };
+
   /** The welcome screen's key, taken as typed without a check. */
   const saveKey = (key: string) => {
     update({ apiKey: key, keyStatus: 'valid', keySaved: true });
-    void saveRelayKey(key);
+    void keep(key);
   };
 
   /** Any edit drops back to not connected until the next check. */
@@ -65,8 +78,8 @@ export function useRelayKey({ state, update, t, savedKey }: Options) {
     try {
       await validateKey(key);
       update({ keyStatus: 'valid', keySaved: true, showSettings: false });
-      void saveRelayKey(key);
       appendSystemMessage(t('status.connectedQuorvex'));
+      void keep(key);
     } catch (reason) {
       update({ keyStatus: 'invalid' });
       appendSystemMessage(t('status.apiKeyValidationFailed', { error: failureText(reason) }));

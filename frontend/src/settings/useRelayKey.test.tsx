@@ -1,0 +1,85 @@
+import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { App } from '../root/App';
+import { commandsCalled, installFakeCore } from '../testSupport/fakeCore';
+
+const FIELD = 'Quorvex API key (qvx_live_... or nzc_...)';
+const REFUSAL = 'Cannot create an item in a locked collection';
+
+beforeEach(() => {
+  localStorage.clear();
+  localStorage.setItem('quorvex_privacy_accepted', 'true');
+  localStorage.setItem('quorvex_language_selected', 'true');
+  vi.spyOn(console, 'warn').mockImplementation(() => {});
+});
+
+afterEach(() => {
+  cleanup();
+  delete window.__LOOMI_INTERNALS__;
+  vi.restoreAllMocks();
+});
+
+/** The core of a machine whose credential store refuses every new item, with the store's reason. */
+function installRefusingCore() {
+  const core = installFakeCore();
+  const answer = core.invoke.getMockImplementation()!;
+  core.invoke.mockImplementation(async (command, args) => {
+    if (command === 'secret_save') {
+      await Promise.resolve();
+      throw REFUSAL;
+    }
+    return answer(command, args);
+  });
+  return core;
+}
+
+async function openPanel() {
+  fireEvent.click(await screen.findByRole('button', { name: 'Start Chatting' }));
+  await screen.findByRole('banner');
+  if (!screen.queryByTestId('settings-drawer')) fireEvent.click(screen.getByRole('button', { name: /Settings/ }));
+  return screen.getByPlaceholderText(FIELD);
+}
+
+const badge = () => screen.getByTestId('connection-badge').textContent;
+
+describe('a key the credential store refuses', () => {
+  const NOTICE = `The API key could not be kept in the system keyring: ${REFUSAL}\nIt is used for this session only.`;
+
+  it.each([
+    {
+      route: 'typed on the welcome screen',
+      enter: async () => {
+        fireEvent.change(await screen.findByPlaceholderText('Enter API Key'), { target: { value: 'qvx_live_w' } });
+        fireEvent.click(screen.getByRole('button', { name: 'Start Chatting' }));
+        await screen.findByRole('banner');
+      },
+    },
+    {
+      route: 'accepted in the connection panel',
+      enter: async () => {
+        fireEvent.change(await openPanel(), { target: { value: 'qvx_live_c' } });
+        fireEvent.click(screen.getByRole('button', { name: 'Connect' }));
+        await screen.findByText('Connected to Quorvex API (Smart AI routing)');
+      },
+    },
+  ])('is reported with the store’s reason when $route, and still used', async ({ enter }) => {
+    const core = installRefusingCore();
+    render(<App />);
+    await enter();
+
+    const notice = await screen.findByText((_, element) => element?.textContent === NOTICE && element.children.length === 0);
+    expect(notice).toBeTruthy();
+    expect(commandsCalled(core.invoke, 'secret_save')).toHaveLength(1);
+    expect(core.secrets.size).toBe(0);
+    expect(badge()).toBe('Quorvex API');
+  });
+
+  it('leaves the chat quiet when the store keeps the key', async () => {
+    const core = installFakeCore();
+    render(<App />);
+    fireEvent.change(await openPanel(), { target: { value: 'qvx_live_ok' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Connect' }));
+    await waitFor(() => expect(core.secrets.get('quorvex_api_key')).toBe('qvx_live_ok'));
+    expect(screen.queryByText(/system keyring/)).toBeNull();
+  });
+});
