@@ -1,4 +1,4 @@
-import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { App } from '../root/App';
 import { commandsCalled, installFakeCore } from '../testSupport/fakeCore';
@@ -18,6 +18,16 @@ afterEach(() => {
   delete window.__LOOMI_INTERNALS__;
   vi.restoreAllMocks();
 });
+
+/** A key check that answers only when the test says so, as the relay does some time later. */
+function heldChecks() {
+  const pending: { key: string; accept: () => void; reject: (reason: string) => void }[] = [];
+  const validate = (key: string) =>
+    new Promise<void>((accept, reject) => {
+      pending.push({ key, accept, reject });
+    });
+  return { pending, validate };
+}
 
 /** The core of a machine whose credential store refuses every new item, with the store's reason. */
 function installRefusingCore() {
@@ -81,5 +91,57 @@ describe('a key the credential store refuses', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Connect' }));
     await waitFor(() => expect(core.secrets.get('quorvex_api_key')).toBe('qvx_live_ok'));
     expect(screen.queryByText(/system keyring/)).toBeNull();
+  });
+});
+
+describe('an edit while the key is being checked', () => {
+  it.each([
+    { verdict: 'accepted', answer: (check: { accept: () => void }) => check.accept() },
+    { verdict: 'refused', answer: (check: { reject: (reason: string) => void }) => check.reject('Invalid API key') },
+  ])('discards the check when it is $verdict', async ({ answer }) => {
+    const checks = heldChecks();
+    const core = installFakeCore({ validate: checks.validate });
+    render(<App />);
+    const field = await openPanel();
+    fireEvent.change(field, { target: { value: 'qvx_live_old' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Connect' }));
+    await screen.findByRole('button', { name: 'Checking...' });
+
+    fireEvent.change(field, { target: { value: 'qvx_live_oldX' } });
+    await act(async () => answer(checks.pending[0]));
+
+    expect(screen.getByRole('button', { name: 'Connect' })).toBeTruthy();
+    expect(badge()).toBe('Not Connected');
+    expect(screen.getByTestId('settings-drawer')).toBeTruthy();
+    expect((field as HTMLInputElement).value).toBe('qvx_live_oldX');
+    expect(commandsCalled(core.invoke, 'secret_save')).toEqual([]);
+    expect(screen.queryByText(/Connected to Quorvex API|API key validation failed/)).toBeNull();
+  });
+
+  it('lets only the check of the key now in the field connect it', async () => {
+    const checks = heldChecks();
+    const core = installFakeCore({ validate: checks.validate });
+    render(<App />);
+    const field = await openPanel();
+    fireEvent.change(field, { target: { value: 'qvx_live_first' } });
+    fireEvent.keyDown(field, { key: 'Enter' });
+    await screen.findByRole('button', { name: 'Checking...' });
+    // Typed away and back: the same text, but the first check no longer speaks for it.
+    fireEvent.change(field, { target: { value: 'qvx_live_firs' } });
+    fireEvent.change(field, { target: { value: 'qvx_live_first' } });
+    fireEvent.change(field, { target: { value: 'qvx_live_second' } });
+    fireEvent.keyDown(field, { key: 'Enter' });
+    await screen.findByRole('button', { name: 'Checking...' });
+    expect(checks.pending.map(({ key }) => key)).toEqual(['qvx_live_first', 'qvx_live_second']);
+
+    await act(async () => checks.pending[0].accept());
+    expect(screen.getByRole('button', { name: 'Checking...' })).toBeTruthy();
+    expect(commandsCalled(core.invoke, 'secret_save')).toEqual([]);
+
+    await act(async () => checks.pending[1].accept());
+    await waitFor(() => expect(core.secrets.get('quorvex_api_key')).toBe('qvx_live_second'));
+    expect(commandsCalled(core.invoke, 'secret_save')).toEqual([{ name: 'quorvex_api_key', value: 'qvx_live_second' }]);
+    expect(screen.getAllByText('Connected to Quorvex API (Smart AI routing)')).toHaveLength(1);
+    expect(badge()).toBe('Quorvex API');
   });
 });

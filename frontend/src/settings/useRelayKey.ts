@@ -2,7 +2,7 @@
 // panel, checked with the relay on Connect, and saved once it is accepted (or, from the welcome
 // screen, as typed). A store that refuses the key is reported in the chat; the key still works
 // for this session.
-import { useEffect } from 'react';
+import { useEffect, useRef } from 'react';
 import type { TFunction } from 'i18next';
 import { failureText } from '../bridge';
 import { validateKey } from '../commands';
@@ -62,25 +62,36 @@ export function useRelayKey({ state, update, t, savedKey }: Options) {
     );
   };
 
+  // Counts the changes of the key. A check's verdict holds only for the key it was given, so it
+  // is dropped when the key changed while the check ran, even if it was typed back as it was.
+  const keyChanges = useRef(0);
+
   /** The welcome screen's key, taken as typed without a check. */
   const saveKey = (key: string) => {
+    keyChanges.current += 1;
     update({ apiKey: key, keyStatus: 'valid', keySaved: true });
     void keep(key);
   };
 
   /** Any edit drops back to not connected until the next check. */
-  const editKey = (apiKey: string) => update({ apiKey, keyStatus: 'idle' });
+  const editKey = (apiKey: string) => {
+    keyChanges.current += 1;
+    update({ apiKey, keyStatus: 'idle' });
+  };
 
   const connect = async () => {
     const key = state.apiKey;
     if (key.trim() === '' || state.keyStatus === 'validating') return;
+    const checked = keyChanges.current;
     update({ keyStatus: 'validating' });
     try {
       await validateKey(key);
-      update({ keyStatus: 'valid', keySaved: true, showSettings: false });
+      if (checked !== keyChanges.current) return;
+      update({ apiKey: key, keyStatus: 'valid', keySaved: true, showSettings: false });
       appendSystemMessage(t('status.connectedQuorvex'));
       void keep(key);
     } catch (reason) {
+      if (checked !== keyChanges.current) return;
       update({ keyStatus: 'invalid' });
       appendSystemMessage(t('status.apiKeyValidationFailed', { error: failureText(reason) }));
     }
