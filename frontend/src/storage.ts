@@ -1,6 +1,7 @@
 // The page's persisted settings: string values in the web view's local storage. Reads that fail
 // count as absent and writes that fail are ignored, so a full or blocked storage never breaks a
-// screen (the in-memory state has already changed by then).
+// screen (the in-memory state has already changed by then). A caller that must tell the user
+// about a failed write asks `storeSetting`, which answers the reason.
 
 export const STORAGE_KEYS = {
   privacyAccepted: 'quorvex_privacy_accepted',
@@ -28,12 +29,28 @@ export function readSetting(key: StorageKey): string | null {
   }
 }
 
-export function writeSetting(key: StorageKey, value: string): void {
+/** Why a write failed, in words a person can read. */
+function failureReason(error: unknown): string {
+  if (error !== null && typeof error === 'object' && 'message' in error) {
+    const message = String((error as { message: unknown }).message).trim();
+    if (message !== '') return message;
+  }
+  return String(error);
+}
+
+/** Stores `value` under `key`; answers null when it was stored, else why it was not. */
+export function storeSetting(key: StorageKey, value: string): string | null {
   try {
     window.localStorage.setItem(key, value);
-  } catch {
-    // Storage full or unavailable: the setting lives for this session only.
+    return null;
+  } catch (error) {
+    return failureReason(error);
   }
+}
+
+export function writeSetting(key: StorageKey, value: string): void {
+  // Storage full or unavailable: the setting lives for this session only.
+  storeSetting(key, value);
 }
 
 export function removeSetting(key: StorageKey): void {

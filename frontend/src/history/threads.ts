@@ -1,7 +1,7 @@
 // Saved conversations: how a thread is made from the open conversation, how the list changes
 // when one is saved or reopened, and how the sidebar groups and filters it.
 import type { ChatThread, ConversationMessage } from '../domain';
-import { readJsonList, STORAGE_KEYS, writeSetting } from '../storage';
+import { readJsonList, storeSetting, STORAGE_KEYS } from '../storage';
 
 export const TITLE_LENGTH = 60;
 export const UNTITLED = 'New Chat';
@@ -11,6 +11,14 @@ const DAY_MS = 86_400_000;
 /** Up to six base-36 digits of a random fraction, such as "k3x9q1". */
 function randomSuffix(random: () => number): string {
   return random().toString(36).slice(2, 8);
+}
+
+/**
+ * The message as a saved thread holds it: a reply still streaming is kept as finished, since no
+ * stream continues it once it is saved.
+ */
+function settled(message: ConversationMessage): ConversationMessage {
+  return message !== null && typeof message === 'object' && message.streaming === true ? { ...message, streaming: false } : message;
 }
 
 export function buildThread(
@@ -23,7 +31,7 @@ export function buildThread(
     id: `thread-${now}-${randomSuffix(random)}`,
     // Cut by characters as typed, so an emoji is never split in half.
     title: firstPrompt ? Array.from(firstPrompt.content).slice(0, TITLE_LENGTH).join('') : UNTITLED,
-    messages: [...messages],
+    messages: messages.map(settled),
     createdAt: now,
     updatedAt: now,
   };
@@ -74,13 +82,17 @@ export function groupThreads(threads: readonly ChatThread[], now: number): { gro
   })).filter((entry) => entry.threads.length > 0);
 }
 
-/** The saved list; anything unreadable gives none, and entries that are not threads are skipped. */
+/**
+ * The saved list; anything unreadable gives none, and entries that are not threads are skipped.
+ * A reply saved while it was still streaming reads back as finished.
+ */
 export function readThreads(): ChatThread[] {
-  return readJsonList<ChatThread>(STORAGE_KEYS.chatThreads).filter(
-    (thread) => thread !== null && typeof thread === 'object' && typeof thread.id === 'string' && Array.isArray(thread.messages),
-  );
+  return readJsonList<ChatThread>(STORAGE_KEYS.chatThreads)
+    .filter((thread) => thread !== null && typeof thread === 'object' && typeof thread.id === 'string' && Array.isArray(thread.messages))
+    .map((thread) => (thread.messages.some((message) => message !== settled(message)) ? { ...thread, messages: thread.messages.map(settled) } : thread));
 }
 
-export function storeThreads(threads: readonly ChatThread[]): void {
-  writeSetting(STORAGE_KEYS.chatThreads, JSON.stringify(threads));
+/** Writes the whole list; answers null when it was stored, else why it was not. */
+export function storeThreads(threads: readonly ChatThread[]): string | null {
+  return storeSetting(STORAGE_KEYS.chatThreads, JSON.stringify(threads));
 }

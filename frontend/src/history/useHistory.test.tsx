@@ -1,0 +1,86 @@
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { ChatThread, ConversationMessage } from '../domain';
+import { App } from '../root/App';
+import { installFakeCore } from '../testSupport/fakeCore';
+
+const THREADS_KEY = 'quorvex_chat_threads';
+const ALPHA: ChatThread = {
+  id: 't-a',
+  title: 'Alpha',
+  messages: [
+    { role: 'user', content: 'Alpha' },
+    { role: 'assistant', content: 'Alpha!', queryId: 'q-a', streaming: false },
+  ],
+  createdAt: 1,
+  updatedAt: 1,
+};
+
+const advance = (ms = 0) => act(() => vi.advanceTimersByTimeAsync(ms));
+const storedThreads = () => JSON.parse(localStorage.getItem(THREADS_KEY) ?? '[]') as ChatThread[];
+const shownMessages = () => screen.queryAllByRole('article').map((article) => article.textContent);
+const click = (name: string | RegExp) => fireEvent.click(screen.getByRole('button', { name }));
+
+async function openMainView(threads: ChatThread[] = [ALPHA], beforeStart = () => {}) {
+  localStorage.setItem('quorvex_privacy_accepted', 'true');
+  localStorage.setItem('quorvex_language_selected', 'true');
+  localStorage.setItem(THREADS_KEY, JSON.stringify(threads));
+  beforeStart();
+  // The relay never answers: the tests play the reply's chunks themselves.
+  const core = installFakeCore({ secrets: { quorvex_api_key: 'qvx_live_abcdefgh' }, query: 'held' });
+  render(<App />);
+  await advance();
+  click('Start Chatting');
+  await advance();
+  const chunk = (fields: Record<string, unknown>) => core.emit('stream-chunk', { query_id: 'q-1', ...fields });
+  const send = async (text: string) => {
+    fireEvent.change(screen.getByPlaceholderText('Ask anything...'), { target: { value: text } });
+    click('Send');
+    await advance();
+  };
+  return { chunk, send };
+}
+
+const openSidebar = () => {
+  click(/History/);
+  return within(screen.getByTestId('history-sidebar'));
+};
+
+function openSaved(title: string) {
+  fireEvent.click(openSidebar().getByRole('button', { name: new RegExp(title) }));
+}
+
+beforeEach(() => {
+  localStorage.clear();
+  vi.useFakeTimers();
+});
+
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+  delete window.__LOOMI_INTERNALS__;
+  vi.restoreAllMocks();
+});
+
+describe('a saved reply', () => {
+  it('is stored finished when New Chat comes during it, and reopens with its feedback buttons', async () => {
+    const chat = await openMainView([]);
+    await chat.send('Hello');
+    act(() => chat.chunk({ event_type: 'text_delta', text: 'Half a repl' }));
+    await advance(120);
+    expect(shownMessages()).toEqual(['YouHello', 'AIHalf a repl▊']);
+
+    click(/New Chat/);
+    await advance();
+    expect(storedThreads()[0].messages[1]).toEqual({ role: 'assistant', content: 'Half a repl', queryId: 'q-1', streaming: false });
+    openSaved('Hello');
+    expect(shownMessages()).toEqual(['YouHello', 'AIHalf a repl👍👎']);
+  });
+
+  it('stored as streaming by an older version reads back finished', async () => {
+    const streaming: ConversationMessage = { role: 'assistant', content: 'Cut off', queryId: 'q-old', streaming: true };
+    await openMainView([{ ...ALPHA, messages: [ALPHA.messages[0], streaming] }]);
+    openSaved('Alpha');
+    expect(shownMessages()).toEqual(['YouAlpha', 'AICut off👍👎']);
+  });
+});
