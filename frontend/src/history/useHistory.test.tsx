@@ -62,6 +62,59 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
+describe('the open conversation is saved', () => {
+  const leave = {
+    Home: () => click(/Home/),
+    'leaving the page': () => act(() => void window.dispatchEvent(new Event('pagehide'))),
+  };
+
+  it.each([
+    { how: 'Home' as const, open: 'a reopened thread' },
+    { how: 'leaving the page' as const, open: 'a reopened thread' },
+    { how: 'Home' as const, open: 'nothing' },
+    { how: 'leaving the page' as const, open: 'nothing' },
+  ])('on $how with $open open', async ({ how, open }) => {
+    const reopened = open !== 'nothing';
+    await openMainView();
+    if (reopened) {
+      openSaved('Alpha');
+      expect(storedThreads()).toEqual([]);
+    }
+    leave[how]();
+    await advance();
+
+    const stored = storedThreads();
+    expect(stored.map((thread) => [thread.title, thread.messages])).toEqual([['Alpha', ALPHA.messages]]);
+    // A reopened conversation comes back as a new thread; an empty one leaves the list alone.
+    expect(stored[0].id === ALPHA.id).toBe(!reopened);
+    if (how === 'Home') {
+      click('Start Chatting');
+      expect(shownMessages()).toEqual([]);
+      expect(openSidebar().getByText('1 chats saved')).toBeTruthy();
+    }
+  });
+
+  it.each([
+    { action: 'New Chat', run: () => click(/New Chat/) },
+    { action: 'opening another thread', run: () => click(/Alpha/) },
+  ])('with the reply that ended just before $action', async ({ action, run }) => {
+    const chat = await openMainView();
+    await chat.send('Hello');
+    if (action !== 'New Chat') openSidebar();
+    // The end of the reply and the click land together, before anything is drawn.
+    act(() => {
+      chat.chunk({ event_type: 'text_delta', text: 'Hi there' });
+      chat.chunk({ event_type: 'stream_complete' });
+      run();
+    });
+    await advance();
+    expect(storedThreads()[0].messages).toEqual([
+      { role: 'user', content: 'Hello' },
+      { role: 'assistant', content: 'Hi there', queryId: 'q-1', streaming: false },
+    ]);
+  });
+});
+
 describe('a saved reply', () => {
   it('is stored finished when New Chat comes during it, and reopens with its feedback buttons', async () => {
     const chat = await openMainView([]);

@@ -1,5 +1,7 @@
-// The history's actions: New Chat saves the open conversation, a saved one reopens from the
-// sidebar. Every change is written whole, straight away; a failed write leaves the list in memory.
+// The history's actions: New Chat, Home and leaving the page save the open conversation, a saved
+// one reopens from the sidebar. Each action works on the newest state; the list is then written
+// whole, once the change is drawn. A failed write leaves the list in memory.
+import { useCallback, useEffect, useRef } from 'react';
 import type { ChatThread, ConversationMessage, UpdateState } from '../domain';
 import { reopenThread, saveConversation, storeThreads } from './threads';
 
@@ -17,26 +19,51 @@ interface Options {
   update: UpdateState<HistoryState>;
 }
 
-export function useHistory({ state, update }: Options) {
-  const newChat = () => {
-    const { messages, threads } = state.current;
-    if (messages.length === 0) {
-      update({ input: '' });
-      return;
-    }
-    const saved = saveConversation(threads, messages);
-    storeThreads(saved);
-    update({ threads: saved, messages: [], input: '' });
-  };
+/** The open conversation saved first in the list and closed; an empty one changes nothing. */
+function savingOpen(current: HistoryState): Partial<HistoryState> {
+  if (current.messages.length === 0) return {};
+  return { threads: saveConversation(current.threads, current.messages), messages: [] };
+}
 
-  const openThread = (thread: ChatThread) => {
-    const next = reopenThread(state.current.threads, state.current.messages, thread);
-    storeThreads(next.threads);
-    update({ threads: next.threads, messages: next.messages, historyOpen: false });
-  };
+export function useHistory({ state, update }: Options) {
+  const stored = useRef(state.current.threads);
+
+  const store = useCallback((threads: ChatThread[]) => {
+    stored.current = threads;
+    storeThreads(threads);
+  }, []);
+
+  // The list is written after every change that is drawn.
+  const threads = state.current.threads;
+  useEffect(() => {
+    if (threads !== stored.current) store(threads);
+  }, [threads, store]);
+
+  // Leaving the page for good: there is no later drawing, so the list is written at once.
+  useEffect(() => {
+    const onPageHide = () => {
+      const change = savingOpen(state.current);
+      if (!change.threads) return;
+      store(change.threads);
+      update(change);
+    };
+    window.addEventListener('pagehide', onPageHide);
+    return () => window.removeEventListener('pagehide', onPageHide);
+  }, [state, store, update]);
+
+  const newChat = () => update((current) => ({ ...savingOpen(current), input: '' }));
+
+  /** Home: the open conversation is saved before the caller leaves the chat. */
+  const saveOpen = () => update(savingOpen);
+
+  const openThread = (thread: ChatThread) =>
+    update((current) => {
+      const next = reopenThread(current.threads, current.messages, thread);
+      return { threads: next.threads, messages: next.messages, historyOpen: false };
+    });
 
   const toggleSidebar = () => update((current) => ({ historyOpen: !current.historyOpen }));
   const closeSidebar = () => update({ historyOpen: false });
 
-  return { newChat, openThread, toggleSidebar, closeSidebar };
+  return { newChat, saveOpen, openThread, toggleSidebar, closeSidebar };
 }

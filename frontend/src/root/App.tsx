@@ -119,7 +119,10 @@ function Root({ jiraHook }: { jiraHook: JiraHook }) {
         onNewChat={history.newChat}
         onHistory={history.toggleSidebar}
         onShare={() => update((current) => ({ shareOpen: !current.shareOpen }))}
-        onHome={onboarding.backToWelcome}
+        onHome={() => {
+          history.saveOpen();
+          onboarding.backToWelcome();
+        }}
         onSettings={() => update((current) => ({ showSettings: !current.showSettings }))}
       />
       {state.showSettings && (
