@@ -137,3 +137,29 @@ describe('a saved reply', () => {
     expect(shownMessages()).toEqual(['YouAlpha', 'AICut off👍👎']);
   });
 });
+
+describe('a history that cannot be written', () => {
+  it('is told once in the chat with the reason, and kept in memory', async () => {
+    const chat = await openMainView([ALPHA], () => {
+      const setItem = Storage.prototype.setItem;
+      vi.spyOn(Storage.prototype, 'setItem').mockImplementation(function (this: Storage, key: string, value: string) {
+        if (key === THREADS_KEY) throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+        setItem.call(this, key, value);
+      });
+    });
+    await chat.send('First');
+    click(/New Chat/);
+    await advance();
+    expect(shownMessages()).toEqual([
+      'SystemChat history could not be saved; your chats are kept only until the app is closed. Reason: The quota has been exceeded.',
+    ]);
+
+    openSaved('Alpha');
+    await advance();
+    expect(shownMessages()).toEqual(['YouAlpha', 'AIAlpha!👍👎']);
+    const sidebar = openSidebar();
+    expect(sidebar.getByText('2 chats saved')).toBeTruthy();
+    expect(sidebar.getByRole('button', { name: /First/ })).toBeTruthy();
+    expect(storedThreads()).toEqual([ALPHA]);
+  });
+});

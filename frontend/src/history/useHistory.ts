@@ -1,7 +1,8 @@
 // The history's actions: New Chat, Home and leaving the page save the open conversation, a saved
 // one reopens from the sidebar. Each action works on the newest state; the list is then written
-// whole, once the change is drawn. A failed write leaves the list in memory.
+// whole, once the change is drawn. A failed write leaves the list in memory and is told once.
 import { useCallback, useEffect, useRef } from 'react';
+import type { TFunction } from 'i18next';
 import type { ChatThread, ConversationMessage, UpdateState } from '../domain';
 import { reopenThread, saveConversation, storeThreads } from './threads';
 
@@ -17,6 +18,7 @@ interface Options {
   /** The state of the last render. */
   state: { readonly current: HistoryState };
   update: UpdateState<HistoryState>;
+  t: TFunction;
 }
 
 /** The open conversation saved first in the list and closed; an empty one changes nothing. */
@@ -25,13 +27,24 @@ function savingOpen(current: HistoryState): Partial<HistoryState> {
   return { threads: saveConversation(current.threads, current.messages), messages: [] };
 }
 
-export function useHistory({ state, update }: Options) {
+export function useHistory({ state, update, t }: Options) {
   const stored = useRef(state.current.threads);
+  const told = useRef(false);
 
-  const store = useCallback((threads: ChatThread[]) => {
-    stored.current = threads;
-    storeThreads(threads);
-  }, []);
+  const store = useCallback(
+    (threads: ChatThread[]) => {
+      stored.current = threads;
+      const failure = storeThreads(threads);
+      if (failure === null || told.current) return;
+      told.current = true;
+      const content = t('history.saveFailed', {
+        error: failure,
+        defaultValue: 'Chat history could not be saved; your chats are kept only until the app is closed. Reason: {{error}}',
+      });
+      update((current) => ({ messages: [...current.messages, { role: 'system', content }] }));
+    },
+    [t, update],
+  );
 
   // The list is written after every change that is drawn.
   const threads = state.current.threads;

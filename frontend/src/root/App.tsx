@@ -92,7 +92,7 @@ function Root({ jiraHook }: { jiraHook: JiraHook }) {
 
   const relayKey = useRelayKey({ state, update, t, savedKey: relayKeyAtStart });
   const onboarding = useOnboarding(update);
-  const history = useHistory({ state: latest, update });
+  const history = useHistory({ state: latest, update, t });
   const survey = useSurvey(state.messages.length, update);
 
   const screen = selectScreen(state);
