@@ -1,9 +1,8 @@
 // The user's companion in the main view (the header badge, the empty chat): asked of the core at
 // start and again whenever the language changes. Outside the desktop app there is none.
-import { useEffect } from 'react';
-import { isNative } from '../bridge';
 import type { CompanionInfo } from '../commands';
 import type { UpdateState } from '../domain';
+import { useCoreAnswer } from '../useCoreAnswer';
 
 export interface CompanionViewState {
   companion: CompanionInfo | null;
@@ -17,15 +16,5 @@ interface Options {
 }
 
 export function useCompanion({ language, update, load }: Options) {
-  useEffect(() => {
-    if (!isNative()) return;
-    let active = true;
-    load().then(
-      (companion) => active && update({ companion }),
-      (reason) => console.error('Failed to load companion:', reason),
-    );
-    return () => {
-      active = false;
-    };
-  }, [language, load, update]);
+  useCoreAnswer(language, load, (companion) => update({ companion }), 'companion');
 }

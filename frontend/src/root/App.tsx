@@ -2,7 +2,7 @@
 // start-up answers, and picks the screen. What a feature does lives in its own folder and hook.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { I18nextProvider, useTranslation } from 'react-i18next';
-import { isNative } from '../bridge';
+import { useCoreAnswer } from '../useCoreAnswer';
 import { hasUserMessage } from '../chat/chatFlow';
 import { Composer } from '../chat/Composer';
 import { declineEveryPrompt, type JiraHook } from '../chat/jiraHook';
@@ -64,17 +64,7 @@ function Root({ jiraHook }: { jiraHook: JiraHook }) {
   useCompanion({ language: state.language, update, load: companionAtStart });
 
   // The version, asked for at start and again whenever the language changes.
-  useEffect(() => {
-    if (!isNative()) return;
-    let active = true;
-    versionAtStart().then(
-      (appVersion) => active && update({ appVersion }),
-      (reason) => console.error('Failed to load app version:', reason),
-    );
-    return () => {
-      active = false;
-    };
-  }, [state.language, update]);
+  useCoreAnswer(state.language, versionAtStart, (appVersion) => update({ appVersion }), 'app version');
 
   useEffect(() => {
     applyLanguage(state.language);
