@@ -1,5 +1,6 @@
 #include "relay/relay_base_urls.hpp"
 
+#include "loomi/text/ascii.hpp"
 #include "relay/failover.hpp"
 #include "relay/utf8_text.hpp"
 
@@ -18,9 +19,9 @@ RelayBaseUrls relay_base_urls(const platform::Environment& environment) {
 }
 
 std::string normalise_api_url(std::string_view url) {
-  while (url.ends_with('/')) url.remove_suffix(1);
-  if (url.size() > 2 && url.ends_with("/v2")) url.remove_suffix(3);
-  return std::string(url);
+  std::string trimmed = text::without_trailing_slashes(url);
+  if (trimmed.size() > 2 && trimmed.ends_with("/v2")) trimmed.resize(trimmed.size() - 3);
+  return trimmed;
 }
 
 std::vector<std::string> endpoints_for(const RelayBaseUrls& base_urls,
