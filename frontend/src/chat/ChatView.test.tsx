@@ -142,9 +142,16 @@ describe('sending a prompt', () => {
     await advance(100);
     expect(phase()).toBe('idle');
 
+    // An empty relay reply with an error is told by an error chunk and by the command's failure:
+    // the user reads it once.
     await chat.send('again');
     await chat.chunk({ event_type: 'error', query_id: 'q2', error: 'relay says no' });
-    expect(messages().at(-1)).toEqual({ role: 'system', text: 'Error: relay says no' });
+    relay.calls[1].fail('relay says no');
+    await advance();
+    expect(messages().slice(-2)).toEqual([
+      { role: 'user', text: 'again' },
+      { role: 'system', text: 'Error: relay says no' },
+    ]);
     expect(phase()).toBe('error');
   });
 
@@ -158,13 +165,16 @@ describe('sending a prompt', () => {
       relay.calls[index].answer({ query_id: `q${index}`, model: 'm', provider: 'p' });
       await advance();
     }
-    await chat.chunk({ event_type: 'error', query_id: 'other', error: 'a status line' });
+    await chat.send('failing');
+    await chat.chunk({ event_type: 'error', query_id: 'q-failing', error: 'a status line' });
+    expect(messages().at(-1)).toEqual({ role: 'system', text: 'Error: a status line' });
     await chat.send('third');
-    expect(relay.calls[2].params.conversation).toEqual([
+    expect(relay.calls[3].params.conversation).toEqual([
       { role: 'user', content: 'first' },
       { role: 'assistant', content: 'reply 0' },
       { role: 'user', content: 'second' },
       { role: 'assistant', content: 'reply 1' },
+      { role: 'user', content: 'failing' },
     ]);
   });
 
@@ -212,12 +222,18 @@ describe('stopping and retrying', () => {
       { role: 'system', text: 'Request stopped by user.' },
     ]);
 
-    // Pieces still arriving for the stopped query start a new reply after the status line.
+    // The rest of the stopped query is not shown, and does not end anything.
     await chat.chunk({ event_type: 'text_delta', query_id: 'q-live', text: 'late' });
-    expect(messages().at(-1)).toEqual({ role: 'assistant', text: 'late▊' });
+    await chat.chunk({ event_type: 'stream_complete', query_id: 'q-live', text: 'partial late' });
+    expect(messages().at(-1)).toEqual({ role: 'system', text: 'Request stopped by user.' });
+    expect(phase()).toBe('idle');
   });
 
-  it('keeps a stopped query that streams on apart from the retried prompt’s reply', async () => {
+  it.each([
+    { ending: 'its end', late: [{ event_type: 'stream_complete', text: 'A1' }] },
+    { ending: 'an error chunk', late: [{ event_type: 'error', error: 'relay says no' }] },
+    { ending: 'a failed command', late: [], fails: true },
+  ])('drops the stopped query, and its late $ending leaves the retried request running', async ({ late, fails }) => {
     const relay = heldQuery();
     const chat = await openChat({ query: relay.query });
     await chat.send('job');
@@ -226,20 +242,44 @@ describe('stopping and retrying', () => {
     fireEvent.click(button('Retry Last Prompt'));
     await advance();
 
-    // The relay answers neither query before its reply is whole, so both stream at once.
-    for (const [query_id, text] of [['old', 'A1 '], ['new', 'B1 '], ['old', 'A2'], ['new', 'B2']]) {
+    // The relay answers neither query before its reply is whole, so both stream at once; the
+    // stopped one spoke first, as its command began first.
+    for (const [query_id, text] of [['old', 'A1'], ['new', 'B1 ']]) {
       await chat.chunk({ event_type: 'text_delta', query_id, text });
     }
-    await chat.chunk({ event_type: 'stream_complete', query_id: 'old', text: 'A1 A2' });
-    await chat.chunk({ event_type: 'stream_complete', query_id: 'new', text: 'B1 B2' });
+    for (const chunk of late) await chat.chunk({ ...chunk, query_id: 'old' });
+    if (fails) relay.calls[0].fail('network down');
+    else relay.calls[0].answer({ query_id: 'old', model: 'm', provider: 'p', remaining_credits: 3 });
+    await advance();
 
+    expect(phase()).toBe('generating');
+    expect(button('Stop')).toBeTruthy();
+    expect(screen.getByTestId('streaming-cursor')).toBeTruthy();
+    await chat.chunk({ event_type: 'text_delta', query_id: 'new', text: 'B2' });
+    await chat.chunk({ event_type: 'stream_complete', query_id: 'new', text: 'B1 B2' });
     expect(messages()).toEqual([
       { role: 'user', text: 'job' },
       { role: 'system', text: 'Request stopped by user.' },
       { role: 'user', text: 'job' },
-      { role: 'assistant', text: 'A1 A2' },
       { role: 'assistant', text: 'B1 B2' },
     ]);
+    expect(phase()).toBe('done');
+  });
+
+  it('cancels only the query whose answer came while it still ran, and never an earlier one', async () => {
+    const relay = heldQuery();
+    const cancelled: string[] = [];
+    const chat = await openChat({ query: relay.query, cancel: (id) => cancelled.push(id) });
+    // A relay query answers after its last chunk: by then it has ended and is nothing to cancel.
+    await chat.send('first');
+    await chat.chunk({ event_type: 'text_delta', query_id: 'q1', text: 'one' });
+    await chat.chunk({ event_type: 'stream_complete', query_id: 'q1', text: 'one' });
+    relay.calls[0].answer({ query_id: 'q1', model: 'm', provider: 'p' });
+    await advance();
+    await chat.send('second');
+    fireEvent.click(button('Stop'));
+    await advance();
+    expect(cancelled).toEqual([]);
   });
 
   it('writes a failed cancel to the console only', async () => {

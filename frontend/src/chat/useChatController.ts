@@ -19,6 +19,7 @@ import {
   sendingLogMessage,
 } from './chatFlow';
 import type { JiraHook } from './jiraHook';
+import { RequestFollower } from './requestFollower';
 
 /** The part of the main view the chat reads and changes. */
 export interface ChatState {
@@ -44,11 +45,10 @@ interface Options {
 const FLUSH_AT_LATEST_MS = 100;
 
 export function useChatController({ state, update, t, jiraHook }: Options) {
-  const currentQuery = useRef<string | null>(null);
+  const follower = useRef(new RequestFollower());
   const phaseReset = useRef<ReturnType<typeof setTimeout>>();
   const pending = useRef<StreamChunk[]>([]);
   const scheduled = useRef<{ frame: number; timer: ReturnType<typeof setTimeout> } | null>(null);
-  const request = useRef(0);
 
   const log = useCallback(
     (type: DebugEntryType, message: string, data?: unknown) =>
@@ -84,14 +84,14 @@ export function useChatController({ state, update, t, jiraHook }: Options) {
       if (effect !== 'none') ending = effect;
     }
     update((current) => applyChunks(current, chunks, errorMessage));
-    if (ending) {
-      currentQuery.current = null;
-      setPhase(ending === 'finished' ? 'done' : 'error');
-    }
+    if (ending) setPhase(ending === 'finished' ? 'done' : 'error');
   }, [update, errorMessage, setPhase]);
 
   const handleChunk = useCallback(
     (chunk: StreamChunk) => {
+      // Chunks of a stopped query, or of one this page did not send, are dropped as they come.
+      if (!follower.current.owns(chunk.query_id)) return;
+      if (chunkEffect(chunk) !== 'none') follower.current.end();
       pending.current.push(chunk);
       // Text waits for the next frame; the end of a reply lands at once, with what came before it.
       if (chunk.event_type !== 'text_delta') {
@@ -127,12 +127,12 @@ export function useChatController({ state, update, t, jiraHook }: Options) {
     async (text: string) => {
       const before = state.current;
       if (isBlank(text) || before.loading) return;
-      const serial = ++request.current;
+      const serial = follower.current.begin();
       update((current) => ({ messages: [...current.messages, { role: 'user', content: text }], input: '', loading: true }));
       state.current = { ...before, loading: true };
 
       if (await jiraHook(text)) {
-        update({ loading: false });
+        if (follower.current.failed(serial)) update({ loading: false });
         return;
       }
 
@@ -148,9 +148,9 @@ export function useChatController({ state, update, t, jiraHook }: Options) {
           max_tokens: null,
           conversation,
         });
-        // The answer comes after the reply's last piece; only a request still running keeps its id,
-        // so a later Stop never cancels a query that already ended.
-        if (serial === request.current && state.current.loading) currentQuery.current = answer.query_id;
+        // The relay answers after the reply's last piece: its query has ended by then, and a later
+        // Stop must not cancel it. Only a request still running keeps its identifier.
+        follower.current.answered(serial, answer.query_id);
         log('response', `Query ${answer.query_id} started`, { model: answer.model, provider: answer.provider });
         if (answer.remaining_credits !== undefined && answer.remaining_credits !== null) {
           update({ remainingCredits: answer.remaining_credits });
@@ -158,6 +158,9 @@ export function useChatController({ state, update, t, jiraHook }: Options) {
       } catch (reason) {
         const error = failureText(reason);
         log('error', `Query failed: ${error}`);
+        // One message per failure: an error chunk may already have told it, and a stopped
+        // request's failure is no longer the user's concern.
+        if (!follower.current.failed(serial)) return;
         update((current) => ({ messages: [...current.messages, { role: 'system', content: errorMessage(error) }] }));
         setPhase('error', { loading: false });
       }
@@ -167,12 +170,11 @@ export function useChatController({ state, update, t, jiraHook }: Options) {
 
   const stop = useCallback(() => {
     flush();
-    const queryId = currentQuery.current;
-    currentQuery.current = null;
-    request.current += 1;
+    const queryId = follower.current.stop();
     setPhase('idle', { loading: false });
+    // What was shown of the reply stays, finished; the rest of it will not be shown.
     update((current) => ({
-      messages: [...endStreaming(current.messages, queryId), { role: 'system', content: t('status.cancelled') }],
+      messages: [...endStreaming(current.messages, null), { role: 'system', content: t('status.cancelled') }],
     }));
     if (queryId !== null) {
       cancelQuery(queryId).catch((reason) => console.error('Failed to cancel query:', reason));
