@@ -120,15 +120,16 @@ describe('the chat in a browser, against a stand-in core', () => {
       // Stopped before the relay answered: the query's id was not known, so nothing was cancelled.
       assert.deepEqual(await coreCalls(page, 'cancel_query'), []);
 
-      // The stopped query still replies later; wait for it before retrying.
-      await replyDone(page, 1);
+      // The stopped query still streams its reply later, and the page drops it.
+      await page.waitForFunction(() => window.__streamsEnded === 1);
+      assert.equal(await page.locator('article[data-role=assistant]').count(), 0);
       await page.getByRole('button', { name: 'Retry Last Prompt' }).click();
       await page.getByTestId('streaming-indicator').waitFor();
-      await replyDone(page, 2);
+      await replyDone(page, 1);
       const prompts = (await coreCalls(page, 'quorvex_query')).map(({ params }) => [params.prompt, params.conversation.length]);
       assert.deepEqual(prompts, [
         ['Please wait a moment, then explain closures', 0],
-        ['Please wait a moment, then explain closures', 2],
+        ['Please wait a moment, then explain closures', 1],
       ]);
       await shoot(page, '26-chat-stopped-retried');
 
@@ -141,7 +142,7 @@ describe('the chat in a browser, against a stand-in core', () => {
       await shoot(page, '27-history');
       await sidebar.getByRole('button', { name: /Please wait a moment/ }).click();
       await page.getByText('Request stopped by user.').waitFor();
-      assert.equal(await page.locator('article').count(), 5);
+      assert.equal(await page.locator('article').count(), 4);
       const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('quorvex_chat_threads')));
       assert.deepEqual(stored, []);
       assert.deepEqual(problems, []);

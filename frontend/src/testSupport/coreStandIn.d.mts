@@ -17,6 +17,8 @@ export interface StreamedReply {
   pauseMs?: number;
   /** Silence after the start when the prompt asks to wait; 3000 ms by default. */
   waitMs?: number;
+  /** Answer the command once the stream has begun, as a direct query does, not after its end. */
+  answerFirst?: boolean;
 }
 
 export interface CoreStandInSetup {

@@ -42,19 +42,32 @@ export function installCoreStandIn(setup) {
   // The relay's reply as the core streams it: the start, the text in pieces a little apart, the
   // end chunks, and only then the command's answer. A prompt asking for reasoning gets the
   // reasoning first; one asking to wait is kept silent for a while, long enough to press Stop.
-  const streamReply = async ({ prompt }, { reply, reasoning = '', pieceLength = 60, pauseMs = 15, waitMs = 3000 }) => {
+  // With `answerFirst` the command answers as soon as the stream has begun, as a direct query
+  // does; with no pause the pieces come in one burst, faster than the page draws frames.
+  // `window.__queryIds` lists the queries begun; `window.__streamsEnded` counts those whose last
+  // chunk has been sent.
+  const streamReply = async (
+    { prompt },
+    { reply, reasoning = '', pieceLength = 60, pauseMs = 15, waitMs = 3000, answerFirst = false },
+  ) => {
     const id = crypto.randomUUID();
+    window.__queryIds = [...(window.__queryIds ?? []), id];
     const text = (/reason/i.test(prompt) ? reasoning : '') + reply;
     const chunk = (fields) => emit('stream-chunk', { ...fields, query_id: id });
+    const stream = async () => {
+      if (/wait/i.test(prompt)) await sleep(waitMs);
+      const characters = Array.from(text);
+      for (let index = 0; index < characters.length; index += pieceLength) {
+        chunk({ event_type: 'text_delta', text: characters.slice(index, index + pieceLength).join('') });
+        if (pauseMs > 0) await sleep(pauseMs);
+      }
+      chunk({ event_type: 'message_stop', input_tokens: 42, output_tokens: 310 });
+      chunk({ event_type: 'stream_complete', text, model: 'quorvex-api', input_tokens: 42, output_tokens: 310 });
+      window.__streamsEnded = (window.__streamsEnded ?? 0) + 1;
+    };
     chunk({ event_type: 'message_start', model: 'quorvex-api' });
-    if (/wait/i.test(prompt)) await sleep(waitMs);
-    const characters = Array.from(text);
-    for (let index = 0; index < characters.length; index += pieceLength) {
-      chunk({ event_type: 'text_delta', text: characters.slice(index, index + pieceLength).join('') });
-      await sleep(pauseMs);
-    }
-    chunk({ event_type: 'message_stop', input_tokens: 42, output_tokens: 310 });
-    chunk({ event_type: 'stream_complete', text, model: 'quorvex-api', input_tokens: 42, output_tokens: 310 });
+    if (answerFirst) void stream();
+    else await stream();
     return {
       query_id: id,
       response: text,
