@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The road of a prompt in the real application: the relay stand-in answers, the reply streams in
-and renders with a highlighted code block; Stop, Retry, New Chat and reopening from the history.
+and renders with a highlighted code block; Stop (the stopped reply never shows), Retry, New Chat
+and reopening from the history.
 
 Usage: chat_e2e_test.py BUILD_DIR, inside a private D-Bus session with an unlocked keyring
 (tests/credentials/with_keyring.sh unlocked ...)."""
@@ -8,6 +9,7 @@ import os
 import shutil
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -16,6 +18,7 @@ from main_window import MainWindow  # noqa: E402
 
 BUILD_DIR = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
 KEY = "qvx_live_chatroad123"
+RELAY_DELAY_S = 3
 
 
 class ChatInTheRealApplication(unittest.TestCase):
@@ -24,7 +27,7 @@ class ChatInTheRealApplication(unittest.TestCase):
         cls.xvfb = Xvfb().__enter__()
         cls.profile = tempfile.mkdtemp(prefix="loomi-chat-")
         # Slow answers leave time to press Stop while a request is in flight.
-        cls.standin = RelayStandin(BUILD_DIR, "--delay-ms", "3000").__enter__()
+        cls.standin = RelayStandin(BUILD_DIR, "--delay-ms", str(RELAY_DELAY_S * 1000)).__enter__()
 
     @classmethod
     def tearDownClass(cls):
@@ -58,18 +61,26 @@ class ChatInTheRealApplication(unittest.TestCase):
             self.assertIn("Credits", texts, "the header shows the remaining credits")
             self.shot(window, "2-reply")
 
-            # Stop while the relay is still thinking, then Retry the same prompt.
+            # Stop while the relay is still thinking, then Retry the same prompt a moment later.
+            sent = time.monotonic()
             window.send("Explain decorators")
             window.stop()
             wait_until(lambda: window.shows("Request stopped by user."), 10, "the stop message")
+            time.sleep(1.5)
             window.retry()
             wait_until(lambda: window.times_shown("Explain decorators") >= 2, 10, "the retried prompt")
 
-            # The relay cannot cancel: the stopped prompt's reply arrives as well as the retried one's,
-            # each whole in a message of its own.
-            wait_until(lambda: window.replies_done(3), 40, "both replies to end")
+            # The relay cannot cancel: the stopped prompt's reply comes back, and the page drops it.
+            # The retried request is still running then, Stop and all.
+            time.sleep(max(0.0, sent + RELAY_DELAY_S + 0.8 - time.monotonic()))
+            self.assertTrue(window.stop_shown(), "Stop stays while the retried request runs")
+            self.assertEqual(window.roles(), ["user", "assistant", "user", "system", "user"])
+
+            wait_until(lambda: window.replies_done(2), 40, "the retried reply to end")
             self.assertTrue(window.saw_part_of_a_reply(), "a reply grew in view behind its cursor")
-            self.assertEqual(window.roles(), ["user", "assistant", "user", "system", "user", "assistant", "assistant"])
+            self.assertFalse(window.stop_shown())
+            time.sleep(1)
+            self.assertEqual(window.roles(), ["user", "assistant", "user", "system", "user", "assistant"])
             conversation = window.messages()
             window.scroll_to_latest()
             self.shot(window, "3-stopped-and-retried")

@@ -144,6 +144,11 @@ class MainWindow:
         """The indicator of a request in flight shows."""
         return self.session.poll("return document.querySelector('[data-testid=streaming-indicator]') !== null")
 
+    def stop_shown(self):
+        """The composer offers Stop: a request is being followed."""
+        return self.session.run(
+            "return [...document.querySelectorAll('button')].some((b) => b.textContent.trim() === 'Stop')")
+
     def reply_done_with_highlighted_code(self):
         return self.session.poll(
             "return document.querySelector('[data-testid=streaming-cursor]') === null &&"
