@@ -13,11 +13,10 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Application, RelayStandin, Xvfb, wait_until  # noqa: E402
+from harness import CANARY_KEY, Application, RelayStandin, Xvfb, places_holding, wait_until  # noqa: E402
 from main_window import MainWindow  # noqa: E402
 
 BUILD_DIR = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
-KEY = "qvx_live_chatroad123"
 RELAY_DELAY_S = 3
 
 
@@ -46,7 +45,7 @@ class ChatInTheRealApplication(unittest.TestCase):
             window = MainWindow(app.session)
             window.skip_first_run()
             wait_until(window.key_field_shown, 20, "the key field")
-            window.enter_key(KEY)
+            window.enter_key(CANARY_KEY)
             window.start_chatting(timeout=10)
             window.wait_for_screen("main")
 
@@ -95,6 +94,10 @@ class ChatInTheRealApplication(unittest.TestCase):
             wait_until(lambda: window.messages() == conversation, 10, "the reopened conversation as it was")
             self.assertEqual(window.messages(), conversation)
             self.shot(window, "4-history")
+
+        # The key went to the keyring and the relay only: no log, no storage, no file holds it.
+        self.assertEqual(places_holding(CANARY_KEY, {"application log": app.log(), "stand-in log": self.standin.log()},
+                                        [self.profile]), [])
 
 
 if __name__ == "__main__":

@@ -86,12 +86,19 @@ class RelayStandin:
     def __enter__(self):
         self.port = free_port()
         self.url = f"http://127.0.0.1:{self.port}/production"
-        self.process = subprocess.Popen(self.command + ["--port", str(self.port)], stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL, start_new_session=True)
+        self.log_file = tempfile.NamedTemporaryFile(prefix="loomi-standin-", suffix=".log")
+        self.process = subprocess.Popen(self.command + ["--port", str(self.port)], stdout=self.log_file,
+                                        stderr=subprocess.STDOUT, start_new_session=True)
         return self
+
+    def log(self):
+        """What the stand-in has logged so far."""
+        with open(self.log_file.name, errors="replace") as log:
+            return log.read()
 
     def __exit__(self, *exc):
         stop(self.process)
+        self.log_file.close()
 
 
 class WebDriverError(RuntimeError):
@@ -212,10 +219,11 @@ class Application:
         return self
 
     def log(self):
+        """What the application has logged; still readable once it has been stopped."""
         with contextlib.suppress(OSError):
-            with open(self.log_path) as log:
-                return log.read()
-        return ""
+            with open(self.log_path, errors="replace") as log:
+                self.final_log = log.read()
+        return getattr(self, "final_log", "")
 
     def pid(self):
         with open(os.path.join(self.workdir, "application.pid")) as pid_file:
@@ -250,4 +258,27 @@ class Application:
                     os.kill(pid, sig)
                 with contextlib.suppress(TimeoutError):
                     wait_until(lambda: process_gone(pid), 5, "the application to stop")
+        self.log()
         shutil.rmtree(self.workdir, ignore_errors=True)
+
+
+# The relay key every whole-application test types: it must never be written anywhere but the
+# keyring, which these tests keep outside the application's HOME.
+CANARY_KEY = "qvx_live_canary5Tq8wZ"
+
+
+def places_holding(secret, logs, roots):
+    """Where `secret` can be read: the names of the `logs` ({name: text}) that hold it, and every
+    file under `roots` that holds it as UTF-8 or UTF-16 (web storage keeps strings as UTF-16)."""
+    found = [name for name, text in logs.items() if secret in text]
+    patterns = [secret.encode(), secret.encode("utf-16-le")]
+    for root in roots:
+        for folder, _, files in os.walk(root):
+            for name in files:
+                path = os.path.join(folder, name)
+                with contextlib.suppress(OSError):
+                    with open(path, "rb") as content:
+                        data = content.read()
+                    if any(pattern in data for pattern in patterns):
+                        found.append(path)
+    return found

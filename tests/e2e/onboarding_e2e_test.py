@@ -14,11 +14,10 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from contract import secret  # noqa: E402
-from harness import Application, RelayStandin, Xvfb, wait_until  # noqa: E402
+from harness import CANARY_KEY as KEY, Application, RelayStandin, Xvfb, places_holding, wait_until  # noqa: E402
 from main_window import MainWindow  # noqa: E402
 
 BUILD_DIR = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
-KEY = "qvx_live_onboarding42"
 
 
 class OnboardingInTheRealApplication(unittest.TestCase):
@@ -73,6 +72,10 @@ class OnboardingInTheRealApplication(unittest.TestCase):
             self.assertTrue(window.start_chatting())
             window.wait_for_screen("main", 10, "the main view")
             wait_until(lambda: window.badge() == "Quorvex API", 10, "the key read back from the keyring")
+
+        # The key went to the keyring and the relay only: no log, no storage, no file holds it.
+        self.assertEqual(places_holding(KEY, {"application log": app.log(), "stand-in log": self.standin.log()},
+                                        [self.profile]), [])
 
 
 if __name__ == "__main__":
