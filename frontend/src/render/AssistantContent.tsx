@@ -3,11 +3,8 @@
 // groups that never change again, and off screen the browser skips their layout and paint
 // ("md-block-done"), so the work per update does not grow with the reply.
 import { memo, useRef } from 'react';
-import { extendBlocks, type Block } from './blocks';
+import { extendBlocks, type Block, type Blocks } from './blocks';
 import { Markdown } from './Markdown';
-
-/** Footnotes and reference links tie distant blocks together; such a reply is drawn whole once done. */
-const DEFINITION = /^ {0,3}\[[^\]\n]+\]:/m;
 
 /** Finished blocks per group: one element per group for React to compare and the browser to track. */
 export const GROUP_SIZE = 16;
@@ -29,11 +26,15 @@ const FinishedGroup = memo(
 );
 
 export default function AssistantContent({ body, streaming }: { body: string; streaming: boolean }) {
-  const previous = useRef<{ text: string; blocks: Block[] } | null>(null);
-  const blocks = extendBlocks(previous.current, body);
-  previous.current = { text: body, blocks };
+  const previous = useRef<Blocks | null>(null);
+  const split = extendBlocks(previous.current, body, !streaming);
+  previous.current = split;
+  const { blocks } = split;
 
-  if (!streaming && DEFINITION.test(body)) return <Markdown text={body} />;
+  // A link reference or footnote definition serves the whole reply, before and after it: such a
+  // reply is drawn whole once done. While it streams it is still drawn block by block, so the work
+  // per piece stays flat; references resolve, and footnotes gather, when the reply is complete.
+  if (!streaming && blocks.some((block) => block.defines)) return <Markdown text={body} />;
   const finished = streaming ? blocks.slice(0, -1) : blocks;
   const groups: Block[][] = [];
   for (let start = 0; start < finished.length; start += GROUP_SIZE) groups.push(finished.slice(start, start + GROUP_SIZE));

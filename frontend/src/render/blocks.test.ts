@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { extendBlocks, splitBlocks, type Block } from './blocks';
+import { extendBlocks, splitBlocks, type Blocks } from './blocks';
 
-const texts = (blocks: Block[]) => blocks.map((block) => block.text);
+const texts = (split: Blocks) => split.blocks.map((block) => block.text);
 
 describe('cutting a reply into blocks', () => {
   it.each([
@@ -9,12 +9,27 @@ describe('cutting a reply into blocks', () => {
     { case: 'nothing inside a fence', input: 'a\n\n```js\nx\n\n\ny\n```\n\nb', blocks: ['a\n\n', '```js\nx\n\n\ny\n```\n\n', 'b'] },
     { case: 'nothing inside a tilde fence closed by a longer one', input: '~~~\n\n```\n\n~~~~\n\nz', blocks: ['~~~\n\n```\n\n~~~~\n\n', 'z'] },
     { case: 'an open fence runs to the end', input: 'a\n\n```\ncode\n\nmore', blocks: ['a\n\n', '```\ncode\n\nmore'] },
-    { case: 'not before an indented continuation', input: '1. item\n\n   more of it\n\n2. next', blocks: ['1. item\n\n   more of it\n\n', '2. next'] },
+    { case: 'a list runs on across blank lines to its next item', input: '1. item\n\n   more of it\n\n2. next\n\nafter', blocks: ['1. item\n\n   more of it\n\n2. next\n\n', 'after'] },
+    { case: 'a loose list stays one block', input: '- a\n\n- b', blocks: ['- a\n\n- b'] },
+    { case: 'an HTML comment runs on across blank lines', input: '<!-- a\n\nb -->\n\nc', blocks: ['<!-- a\n\nb -->\n\n', 'c'] },
+    { case: 'a block quote runs on across a quoted blank line', input: '> a\n>\n> b\n\nc', blocks: ['> a\n>\n> b\n\n', 'c'] },
+    { case: 'a lazy line stays in its block quote', input: '> a\nb\n\nc', blocks: ['> a\nb\n\n', 'c'] },
+    { case: 'an underline makes the lines above a heading', input: 'a\nb\n===\ntext', blocks: ['a\nb\n===\n', 'text'] },
+    { case: 'blocks that follow without a blank line', input: '# Title\ntext\n- item\n***', blocks: ['# Title\n', 'text\n', '- item\n', '***'] },
     { case: 'leading blank lines stay with the first block', input: '\n\nfirst', blocks: ['\n\nfirst'] },
   ])('$case', ({ input, blocks }) => {
     const split = splitBlocks(input);
     expect(texts(split)).toEqual(blocks);
-    expect(split.map((block) => block.start)).toEqual(blocks.map((_, index) => blocks.slice(0, index).join('').length));
+    expect(split.blocks.map((block) => block.start)).toEqual(blocks.map((_, index) => blocks.slice(0, index).join('').length));
+  });
+
+  // While a reply grows, its last line may be the start of a line that reads otherwise once whole.
+  it.each([
+    { case: 'a dash that may become a lazy line of the quote', input: 'x\n\n> a\n-', growing: ['x\n\n', '> a\n-'], complete: ['x\n\n', '> a\n', '-'] },
+    { case: 'a delimiter row that may not fit its head', input: 'x\n| a |\n| -', growing: ['x\n| a |\n| -'], complete: ['x\n', '| a |\n| -'] },
+  ])('no cut at a line still arriving: $case', ({ input, growing, complete }) => {
+    expect(texts(splitBlocks(input, false))).toEqual(growing);
+    expect(texts(splitBlocks(input, true))).toEqual(complete);
   });
 
   it('grown piece by piece, gives the same blocks as cut at once and keeps finished blocks as they were', () => {
@@ -22,25 +37,45 @@ describe('cutting a reply into blocks', () => {
       '# Title\n\nIntro with `code`.\n\n',
       '```python\ndef f():\n\n    return 1\n```\n\n',
       '- a\n- b\n\n  continued\n\n',
-      '~~~\nraw\n~~~\n\nThe end.',
+      '~~~\nraw\n~~~\n\n<!--\n\nhidden\n-->\nThe end.',
     ].join('');
-    let previous: { text: string; blocks: Block[] } | null = null;
+    let previous: Blocks | null = null;
     for (let length = 1; length <= reply.length; length += 1) {
       const text = reply.slice(0, length);
-      const blocks = extendBlocks(previous, text);
-      expect(blocks).toEqual(splitBlocks(text));
+      const split = extendBlocks(previous, text, false);
+      expect(texts(split)).toEqual(texts(splitBlocks(text, false)));
       if (previous) {
         // Every block but the last was finished already: the very same objects come back.
         const finished = previous.blocks.slice(0, -1);
-        finished.forEach((block, index) => expect(blocks[index]).toBe(block));
+        finished.forEach((block, index) => expect(split.blocks[index]).toBe(block));
       }
-      previous = { text, blocks };
+      previous = split;
     }
-    expect(texts(previous!.blocks)).toEqual(['# Title\n\n', 'Intro with `code`.\n\n', '```python\ndef f():\n\n    return 1\n```\n\n', '- a\n- b\n\n  continued\n\n', '~~~\nraw\n~~~\n\n', 'The end.']);
+    const done = extendBlocks(previous, reply, true);
+    expect(texts(done)).toEqual([
+      '# Title\n\n',
+      'Intro with `code`.\n\n',
+      '```python\ndef f():\n\n    return 1\n```\n\n',
+      '- a\n- b\n\n  continued\n\n',
+      '~~~\nraw\n~~~\n\n',
+      '<!--\n\nhidden\n-->\n',
+      'The end.',
+    ]);
+    expect(extendBlocks(done, reply, true)).toBe(done);
   });
 
   it('starts again when the text was replaced rather than grown', () => {
-    const first = splitBlocks('a\n\nb');
-    expect(texts(extendBlocks({ text: 'a\n\nb', blocks: first }, 'x\n\ny\n\nz'))).toEqual(['x\n\n', 'y\n\n', 'z']);
+    const first = splitBlocks('a\n\nb', false);
+    // The unfinished last line joins the block before it until it is whole.
+    expect(texts(extendBlocks(first, 'x\n\ny\n\nz', false))).toEqual(['x\n\n', 'y\n\nz']);
+  });
+
+  it.each([
+    { case: 'a link reference definition', input: 'use [a]\n\n[a]: /url\n\nend', defines: [false, true, false] },
+    { case: 'a definition inside a block quote', input: 'x\n\n> [a]: /url', defines: [false, true] },
+    { case: 'a footnote definition', input: 'x[^1]\n\n[^1]: note', defines: [false, true] },
+    { case: 'brackets and a colon in code are no definition', input: '```\nb[1]: c\n```\n\n    [a]: /u', defines: [false, false] },
+  ])('marks the blocks that hold $case', ({ input, defines }) => {
+    expect(splitBlocks(input).blocks.map((block) => block.defines)).toEqual(defines);
   });
 });

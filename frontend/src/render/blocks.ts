@@ -1,65 +1,97 @@
-// A reply cut into markdown blocks at blank lines outside fenced code, so that while it streams
-// only the growing last block needs parsing again: every earlier block is finished text.
+// A reply cut into markdown blocks, so that while it streams only the growing last block needs
+// parsing again: every earlier block is finished text. A cut falls only where the markdown grammar
+// itself ends a top-level block (the parser that draws the reply finds them), so drawing the blocks
+// one after another gives what drawing the whole reply at once gives. A blank line alone is no
+// such place: a loose list, a block quote or an HTML comment runs on across blank lines.
+import type { Nodes, RootContent } from 'mdast';
+import { topLevelBlocks } from './topLevelBlocks';
 
 export interface Block {
   /** Offset of the block in the reply; stable while the reply grows, so it names the block. */
   start: number;
   text: string;
+  /**
+   * The block holds a link reference or footnote definition. Such a definition serves the whole
+   * reply, before and after it, so a reply with one cannot be drawn block by block.
+   */
+  defines: boolean;
 }
 
-const FENCE = /^ {0,3}(`{3,}|~{3,})/;
+/** The blocks of a reply as far as it has arrived, and whether it is complete. */
+export interface Blocks {
+  text: string;
+  /** No more text follows: the last line is a whole line. */
+  complete: boolean;
+  blocks: Block[];
+}
+
+function holdsDefinition(node: Nodes): boolean {
+  if (node.type === 'definition' || node.type === 'footnoteDefinition') return true;
+  return 'children' in node && (node.children as Nodes[]).some(holdsDefinition);
+}
+
+function lineStart(text: string, offset: number): number {
+  let position = offset;
+  while (position > 0 && text[position - 1] !== '\n' && text[position - 1] !== '\r') position -= 1;
+  return position;
+}
 
 /**
- * Where blocks start in `text`, scanning from `from` (which must itself be a block start, outside
- * any fence). A blank line ends a block unless a fence is open or the next line is indented (the
- * continuation of a list item or indented code), which belongs to the same construct.
+ * The blocks of `text` from `from` on (`from` is where a top-level block starts). While the text
+ * still grows, its last line may be the first part of a line that turns out otherwise ("-" may
+ * become "-b", a lazy line of the quote above it; "| -" may become a delimiter row that does not
+ * fit its table), so only whole lines are parsed for cuts; the rest joins the last block. Within
+ * whole lines, a top-level block that another one follows is closed for good: the parser takes
+ * lines in order and never reopens a closed block, and a block starting at the beginning of a line
+ * with nothing open reads the same as at the start of a document.
  */
-function blockStarts(text: string, from: number): number[] {
-  const starts = [from];
-  let fence: string | null = null;
-  let sawBlank = false;
-  let hasContent = false;
-  let position = from;
-  while (position < text.length) {
-    const end = text.indexOf('\n', position);
-    const lineEnd = end < 0 ? text.length : end;
-    const line = text.slice(position, lineEnd);
-    if (fence !== null) {
-      const marker = FENCE.exec(line);
-      if (marker && marker[1][0] === fence[0] && marker[1].length >= fence.length && line.trim() === marker[1].trim()) fence = null;
-    } else if (line.trim() === '') {
-      sawBlank = true;
-    } else {
-      if (sawBlank && hasContent && !/^[ \t]/.test(line)) starts.push(position);
-      sawBlank = false;
-      hasContent = true;
-      const marker = FENCE.exec(line);
-      if (marker) fence = marker[1];
-    }
-    if (end < 0) break;
-    position = end + 1;
-  }
-  return starts;
+function blocksFrom(text: string, from: number, complete: boolean): Block[] {
+  const end = complete ? text.length : text.lastIndexOf('\n') + 1;
+  if (end <= from) return [{ start: from, text: text.slice(from), defines: false }];
+  const children: RootContent[] = topLevelBlocks(text.slice(from, end));
+  const blocks: Block[] = [];
+  let start = from;
+  let defines = false;
+  children.forEach((child, index) => {
+    defines ||= holdsDefinition(child);
+    const next = children[index + 1];
+    if (!next) return;
+    const cut = lineStart(text, from + next.position!.start.offset!);
+    // Two top-level blocks never share a line; should they, they stay together.
+    if (cut < from + child.position!.end.offset! || cut <= start) return;
+    blocks.push({ start, text: text.slice(start, cut), defines });
+    start = cut;
+    defines = false;
+  });
+  blocks.push({ start, text: text.slice(start), defines });
+  return blocks;
 }
 
-function cut(text: string, starts: number[]): Block[] {
-  return starts.map((start, index) => ({ start, text: text.slice(start, starts[index + 1] ?? text.length) }));
-}
-
-export function splitBlocks(text: string): Block[] {
-  return text === '' ? [] : cut(text, blockStarts(text, 0));
+export function splitBlocks(text: string, complete = true): Blocks {
+  return { text, complete, blocks: text === '' ? [] : blocksFrom(text, 0, complete) };
 }
 
 /**
  * The blocks of `text`, reusing `previous` (the blocks of an earlier, shorter state of the same
- * reply) when `text` only grew at its end: the scan restarts at the last block, so the work per
- * update does not grow with the reply. Finished blocks keep their objects.
+ * reply) when `text` only grew at its end: parsing restarts at the last block, so the work per
+ * update does not grow with the reply, and a piece that brings no whole line cannot bring a cut.
+ * Finished blocks keep their objects.
  */
-export function extendBlocks(previous: { text: string; blocks: Block[] } | null, text: string): Block[] {
-  if (!previous || previous.blocks.length === 0 || text.length < previous.text.length || !text.startsWith(previous.text)) {
-    return splitBlocks(text);
+export function extendBlocks(previous: Blocks | null, text: string, complete: boolean): Blocks {
+  if (previous && previous.text === text && previous.complete === complete) return previous;
+  if (
+    !previous ||
+    previous.blocks.length === 0 ||
+    previous.complete ||
+    text.length < previous.text.length ||
+    !text.startsWith(previous.text)
+  ) {
+    return splitBlocks(text, complete);
   }
   const kept = previous.blocks.slice(0, -1);
-  const from = previous.blocks[previous.blocks.length - 1].start;
-  return [...kept, ...cut(text, blockStarts(text, from))];
+  const last = previous.blocks[previous.blocks.length - 1];
+  if (!complete && text.indexOf('\n', previous.text.length) < 0) {
+    return { text, complete, blocks: [...kept, { ...last, text: text.slice(last.start) }] };
+  }
+  return { text, complete, blocks: [...kept, ...blocksFrom(text, last.start, complete)] };
 }
