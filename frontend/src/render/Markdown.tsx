@@ -1,5 +1,6 @@
 // One piece of a reply drawn as GitHub-flavoured markdown, made safe by GitHub's allow-list:
 // HTML written in the text is never interpreted, unsafe addresses are removed, ids get a prefix.
+// Beyond that, an image from elsewhere waits for a click, and a link into our own page is text.
 import { memo, type ReactNode } from 'react';
 import ReactMarkdown, { type Components } from 'react-markdown';
 import rehypeSanitize from 'rehype-sanitize';
@@ -7,6 +8,8 @@ import remarkGfm from 'remark-gfm';
 import type { Element, Root } from 'hast';
 import { CodeBlock, InlineCode } from './CodeBlock';
 import { fencedLanguage } from './highlightLanguage';
+import { RemoteImage } from './RemoteImage';
+import { imageSource, linkTarget } from './replyAddresses';
 
 /** The prefix the allow-list gives to every id and name (see the sanitiser's default schema). */
 export const ID_PREFIX = 'user-content-';
@@ -52,6 +55,22 @@ const COMPONENTS: Components = {
     // A fenced block with a language draws its own box; any other stays preformatted text.
     if (isFencedCode(node)) return <>{children}</>;
     return <pre className="plain-pre">{children}</pre>;
+  },
+  img({ node: _node, src, ...rest }) {
+    // No address left means the allow-list dropped it: nothing is fetched either way.
+    if (typeof src !== 'string') return <img {...rest} />;
+    const source = imageSource(src);
+    if (source.kind === 'held') return <RemoteImage src={src} host={source.host} {...rest} />;
+    return <img src={src} {...rest} />;
+  },
+  a({ node: _node, href, children, ...rest }) {
+    // Following a relative link would load one of our own pages over the open conversation.
+    if (typeof href === 'string' && linkTarget(href) === 'inert') return <>{children}</>;
+    return (
+      <a href={href} {...rest}>
+        {children}
+      </a>
+    );
   },
 };
 

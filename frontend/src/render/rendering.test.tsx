@@ -44,9 +44,14 @@ describe('markdown is drawn safely, as GitHub draws it', () => {
       },
     },
     {
-      case: 'image addresses keep only http and https',
+      case: 'image addresses keep only http and https; a kept one from elsewhere waits for a click',
       input: '![a](data:image/png;base64,AAAA) ![b](https://example.com/b.png)',
-      check: (root: HTMLElement) => expect(all(root, 'img').map((image) => image.getAttribute('src'))).toEqual([null, 'https://example.com/b.png']),
+      check: (root: HTMLElement) => {
+        const sources = () => all(root, 'img').map((image) => image.getAttribute('src'));
+        expect(sources()).toEqual([null]);
+        fireEvent.click(within(root).getByRole('button', { name: 'Load image' }));
+        expect(sources()).toEqual([null, 'https://example.com/b.png']);
+      },
     },
     {
       case: 'inline HTML tags are dropped, their text kept unformatted',
