@@ -43,8 +43,9 @@ try {
   const composer = page.getByPlaceholder('Ask anything...');
   await composer.fill('Write the long answer');
   await composer.press('Enter');
-  // Load the renderer and the grammar first, so the trace holds streaming only.
-  await page.evaluate(() => window.__emit('stream-chunk', { event_type: 'text_delta', query_id: 'warm', text: '```python\nx = 1\n```\n\n' }));
+  // Load the renderer and the grammar first, so the trace holds streaming only. The warm-up is
+  // the reply's first piece: the chat shows only the pieces of the request it sent.
+  await page.evaluate(() => window.__emit('stream-chunk', { event_type: 'text_delta', query_id: 'bench', text: '```python\nx = 1\n```\n\n' }));
   await page.locator('.code-block').waitFor();
   await page.waitForTimeout(500);
 
