@@ -1,0 +1,40 @@
+#pragma once
+
+// The whole road from the bytes of a streamed reply to typed events: UTF-8 decoding across
+// pieces, line splitting, framing and conversion. One reader per reply. Each piece is handled
+// as soon as it is fed: a frame whose closing empty line has arrived never waits for more.
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "loomi/model_api/frame_to_event.hpp"
+#include "loomi/model_api/sse_line_parser.hpp"
+#include "loomi/model_api/sse_line_splitter.hpp"
+#include "loomi/model_api/stream_event.hpp"
+
+namespace loomi::model_api {
+
+class SseEventReader {
+ public:
+  explicit SseEventReader(SseDiagnosticSink diagnostics = {});
+
+  // The events completed by this piece of the body, in order. When the body ends, whatever is
+  // still incomplete (a line without its line feed, a frame without its empty line) is dropped
+  // by simply not feeding more.
+  std::vector<StreamEvent> feed(std::string_view bytes);
+
+  // See SseLineSplitter::scanned_bytes.
+  std::size_t scanned_bytes() const { return splitter_.scanned_bytes(); }
+
+ private:
+  SseDiagnosticSink diagnostics_;
+  SseLineSplitter splitter_;
+  SseLineParser parser_;
+};
+
+// Every event of a complete body given at once; an entry point for fuzzing and tests.
+std::vector<StreamEvent> read_sse_events(std::string_view body,
+                                         const SseDiagnosticSink& diagnostics = {});
+
+}  // namespace loomi::model_api
