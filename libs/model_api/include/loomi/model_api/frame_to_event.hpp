@@ -14,7 +14,8 @@
 namespace loomi::model_api {
 
 // A debug-level note about the stream. This library writes no log of its own; the caller passes
-// a sink and writes the note under its own target (message, then the field "event").
+// a sink and writes the note under its own target (message, then the field "event"). Both views
+// are valid only during the call.
 struct SseDiagnostic {
   std::string_view message;  // "Unhandled SSE event type"
   std::string_view event;    // the frame's event name, empty when it had none
