@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/gtk/webkit_ptr.hpp"
+#include "platform/mailto_link.hpp"
 #include "platform/navigation.hpp"
 
 namespace loomi::platform::gtk {
@@ -25,8 +26,10 @@ std::expected<void, std::string> GioLinkOpener::open_url(std::string_view url) {
   if (!is_external_link(url)) {
     return std::unexpected("only http, https, mailto and tel links can be opened");
   }
-  if (record_file_) return record("open " + std::string(url));
-  return launch(std::string(url));
+  // A mail link keeps only the fields a person writes: no attachment rides along.
+  const std::string handed = link_for_the_system(url);
+  if (record_file_) return record("open " + handed);
+  return launch(handed);
 }
 
 std::expected<void, std::string> GioLinkOpener::reveal_item(std::string_view path) {
