@@ -24,6 +24,36 @@ std::string scheme_of(std::string_view uri) {
   return text::to_lower_ascii(scheme);
 }
 
+std::string_view without_fragment(std::string_view uri) { return uri.substr(0, uri.find('#')); }
+
+// Staying on the shown document: the browser scrolls to a fragment, steps through the page's
+// own history entries or reloads it (the page's "Reload App"); none of them is reachable from a
+// link to another document.
+bool keeps_the_shown_document(const NavigationRequest& request) {
+  if (without_fragment(request.url) != without_fragment(request.shown_url)) return false;
+  switch (request.trigger) {
+    case NavigationTrigger::reload:
+    case NavigationTrigger::back_forward:
+      return true;
+    case NavigationTrigger::link_click:
+    case NavigationTrigger::other:
+      // Without a fragment the browser loads the document afresh.
+      return request.url.find('#') != std::string_view::npos;
+    case NavigationTrigger::form_submission:
+      return false;
+  }
+  return false;
+}
+
+NavigationVerdict judge_own_origin(const NavigationRequest& request) {
+  if (!request.main_frame) return NavigationVerdict::refuse;
+  if (request.shown_url.empty()) {
+    return without_fragment(request.url) == request.own_page ? NavigationVerdict::stay_in_view
+                                                             : NavigationVerdict::refuse;
+  }
+  return keeps_the_shown_document(request) ? NavigationVerdict::stay_in_view : NavigationVerdict::refuse;
+}
+
 }  // namespace
 
 bool is_app_page(std::string_view uri) {
@@ -38,10 +68,12 @@ bool is_external_link(std::string_view uri) {
   return std::ranges::find(schemes, scheme) != schemes.end();
 }
 
-NavigationVerdict judge_navigation(std::string_view uri) {
-  if (is_app_page(uri)) return NavigationVerdict::stay_in_view;
-  if (is_external_link(uri)) return NavigationVerdict::open_externally;
-  return NavigationVerdict::refuse;
+NavigationVerdict judge_navigation(const NavigationRequest& request) {
+  if (is_app_page(request.url)) return judge_own_origin(request);
+  if (!is_external_link(request.url)) return NavigationVerdict::refuse;
+  const bool clicked_in_top_frame =
+      request.trigger == NavigationTrigger::link_click && request.user_gesture && request.main_frame;
+  return clicked_in_top_frame ? NavigationVerdict::open_externally : NavigationVerdict::refuse;
 }
 
 }  // namespace loomi::platform

@@ -1,8 +1,12 @@
 #pragma once
 
-// Where a web view may go. Our own pages stay in the view; the outside web, mail and phone links
-// go to the operating system's default handler; everything else is refused, so a page can never
-// be replaced by a document that would inherit the bridge.
+// Where a web view may go. A window shows its own page and nothing else: after that first load
+// only a fragment change, a history step within the page or a reload of it keeps the view, since
+// any other load of our own origin would wipe the page (an open conversation with it). Outside
+// web, mail and phone links go to the operating system's default handler, but only when a person
+// clicked them in the window's top frame; every other way a page, a frame, a form or a refresh
+// could reach the system is refused. Everything else is refused, so a page can never be replaced
+// by a document that would inherit the bridge.
 
 #include <string_view>
 
@@ -13,7 +17,19 @@ inline constexpr std::string_view app_origin = "loomi://localhost";
 
 enum class NavigationVerdict { stay_in_view, open_externally, refuse };
 
-NavigationVerdict judge_navigation(std::string_view uri);
+// What started a navigation, as the web engine reports it.
+enum class NavigationTrigger { link_click, form_submission, back_forward, reload, other };
+
+struct NavigationRequest {
+  std::string_view url;
+  NavigationTrigger trigger = NavigationTrigger::other;
+  bool user_gesture = false;  // a person's click or key press led to it
+  bool main_frame = false;    // it targets the window's top frame
+  std::string_view shown_url;  // the document the top frame shows; empty before the first load
+  std::string_view own_page;   // the window's page, e.g. loomi://localhost/index.html
+};
+
+NavigationVerdict judge_navigation(const NavigationRequest& request);
 
 // True for documents of our own scheme and origin: the only pages that get the bridge.
 bool is_app_page(std::string_view uri);

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The whole application in its real web view: pages from our scheme, the bridge, persistence and
 the navigation rules. Usage: shell_e2e_test.py BUILD_DIR (run inside dbus-run-session)."""
+import json
 import os
 import signal
 import sys
@@ -13,6 +14,119 @@ from main_window import MainWindow  # noqa: E402
 
 BUILD_DIR = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
 BINARY = os.path.join(BUILD_DIR, "quorvex-loomi")
+
+# WebDriver's name for the reference to an element it found.
+ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
+
+# A link on top of everything at the window's corner, so a real click lands on it.
+ADD_LINK = """
+const [href, target] = arguments;
+document.getElementById('e2e-link')?.remove();
+const link = document.createElement('a');
+link.id = 'e2e-link'; link.href = href; link.target = target; link.textContent = 'the link';
+link.style.cssText = 'position:fixed;left:0;top:0;z-index:2147483647;padding:20px;font-size:30px;background:#fff';
+document.body.appendChild(link);
+"""
+
+# What a page, a frame, a form or a refresh could do on its own, and whether the navigation
+# reaches the shell's rules at all (WebKit itself blocks a window a script opens unasked).
+NOT_A_PERSONS_CLICK = [
+    ("a script setting the location", True, "window.location.href = 'https://127.0.0.1:47999/scripted';"),
+    ("an https frame", True, """
+       const frame = document.createElement('iframe'); frame.src = 'https://127.0.0.1:47999/framed';
+       document.body.appendChild(frame);"""),
+    ("a refresh", True, """
+       const refresh = document.createElement('meta'); refresh.httpEquiv = 'refresh';
+       refresh.content = '0;url=https://127.0.0.1:47999/refreshed'; document.head.appendChild(refresh);"""),
+    ("a form sent by POST", True, """
+       const form = document.createElement('form'); form.method = 'post';
+       form.action = 'https://127.0.0.1:47999/posted'; document.body.appendChild(form); form.submit();"""),
+    ("a script clicking a plain link", True, """
+       const link = document.createElement('a'); link.href = 'https://127.0.0.1:47999/synthetic-plain';
+       document.body.appendChild(link); link.click();"""),
+    ("a script clicking a link for a new window", False, """
+       const link = document.createElement('a'); link.href = 'https://127.0.0.1:47999/synthetic';
+       link.target = '_blank'; document.body.appendChild(link); link.click();"""),
+    ("a script opening a window", False, "window.open('https://127.0.0.1:47999/opened');"),
+]
+
+# A frame of the page's own, with no source, holding a link a person can click.
+ADD_FRAME_WITH_LINK = """
+const frame = document.createElement('iframe');
+frame.id = 'e2e-frame';
+frame.style.cssText = 'position:fixed;left:0;top:0;width:600px;height:300px;z-index:2147483647;background:#fff';
+document.body.appendChild(frame);
+const link = frame.contentDocument.createElement('a');
+link.id = 'e2e-link'; link.href = arguments[0]; link.textContent = 'the link in a frame';
+link.style.cssText = 'font-size:30px';
+frame.contentDocument.body.appendChild(link);
+"""
+
+# Whether any script of the page could post to the link opener's handler itself.
+PAGE_REACHES_OPENER = "return !!(window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.loomiOpener);"
+
+# A frame of the page's own origin, with no source, asks for the relay key in the two ways open
+# to it: its own message handlers, and the window messages the top frame's bridge listens to.
+CHILD_FRAME_ASKS_FOR_THE_KEY = """
+const done = arguments[0];
+const frame = document.createElement('iframe');
+document.body.appendChild(frame);
+const child = frame.contentWindow;
+child.eval(`
+  window.__handlers = !!(window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.loomi);
+  window.addEventListener('message', (event) => {
+    if (event.data && event.data.kind === 'answer') window.__answer = event.data.answer;
+  });
+  parent.postMessage({ channel: 'loomi-bridge', kind: 'call', id: 1, command: 'secret_read',
+                       args: { name: 'quorvex_api_key' } }, '*');
+`);
+const wait = () => child.__answer ? done({ handlers: child.__handlers, answer: child.__answer }) : setTimeout(wait, 20);
+wait();
+"""
+
+LONE_SURROGATE_ROUND_TRIP = """
+const done = arguments[0];
+const bridge = window.__LOOMI_INTERNALS__;
+const half = String.fromCharCode(0xD83D);
+bridge.invoke('secret_save', { name: 'quorvex_api_key', value: 'a' + half + 'b', ['x' + half]: 1 })
+  .then(() => bridge.invoke('secret_read', { name: 'quorvex_api_key' }))
+  .then((value) => done({ ok: value }), (error) => done({ rejected: error }));
+"""
+
+# A call posted as a raw window message, past the page's bridge object and what it prepares: the
+# core's own reader has the last word. `kind` is "deep" (70 levels) or "lone surrogate".
+RAW_CALL = """
+const [kind, done] = arguments;
+let args = { name: 'quorvex_api_key' };
+if (kind === 'deep') for (let i = 0; i < 70; i += 1) args = { inner: args };
+else args.value = String.fromCharCode(0xDC00);
+window.addEventListener('message', (event) => {
+  if (event.data && event.data.kind === 'answer' && event.data.id === 'raw') done(event.data.answer);
+});
+window.postMessage({ channel: 'loomi-bridge', kind: 'call', id: 'raw', command: 'secret_save', args }, location.origin);
+"""
+
+# A call whose arguments hold one more object in each of `depth` levels.
+NESTED_CALL = """
+const [depth, done] = arguments;
+let nested = {};
+for (let i = 1; i < depth; i += 1) nested = { inner: nested };
+window.__LOOMI_INTERNALS__.invoke('companion_status', { userId: nested }).then(
+  (value) => done({ ok: value }), (error) => done({ rejected: error }));
+"""
+
+
+def click(session, script, *args, in_frame=False):
+    """Adds a link with `script` and clicks it as a person would, through WebDriver; with
+    `in_frame`, the link is in the frame the script added."""
+    session.run(script, *args)
+    if in_frame:
+        frame = session._call("POST", "/element", {"using": "css selector", "value": "#e2e-frame"})
+        session._call("POST", "/frame", {"id": frame})
+    found = session._call("POST", "/element", {"using": "css selector", "value": "#e2e-link"})
+    session._call("POST", f"/element/{found[ELEMENT]}/click", {})
+    if in_frame:
+        session._call("POST", "/frame/parent", {})
 
 class ShellInTheRealWebView(unittest.TestCase):
     @classmethod
@@ -77,23 +191,83 @@ class ShellInTheRealWebView(unittest.TestCase):
             self.wait_for_version(window)
             self.assertEqual(window.stored("quorvex_e2e_marker"), "kept")
 
-    def test_outside_navigation_is_refused_and_handed_to_the_system(self):
+    def test_only_a_persons_click_in_the_top_frame_reaches_the_system(self):
         with self.start() as app:
             session = app.session
             window = MainWindow(session)
             self.wait_for_version(window)
-            session.run("window.location.href = 'https://example.com/docs';")
-            wait_until(lambda: "open https://example.com/docs" in app.opened_links(), 10, "the opener")
-            session.run("window.location.href = 'file:///etc/passwd';")
-            # A link the page marks for a new window goes to the system as well.
-            session.run("""
-              const link = document.createElement('a');
-              link.href = 'mailto:someone@example.com'; link.target = '_blank'; link.textContent = 'mail';
-              document.body.appendChild(link); link.click();""")
-            wait_until(lambda: "open mailto:someone@example.com" in app.opened_links(), 10, "the opener")
+            session.run("window.__sameDocument = true;")
+            refused = app.log().count("refused in window main")
+            # The addresses are on loopback and nothing listens there: a fault shows in the record,
+            # which is read once the clicks below have been written after these.
+            for what, reaches_the_shell, script in NOT_A_PERSONS_CLICK:
+                session.run(script)
+                if not reaches_the_shell:
+                    continue
+                refused = wait_until(lambda: (n := app.log().count("refused in window main")) > refused and n,
+                                     10, f"the shell to refuse {what}")
+            self.assertFalse(session.run(PAGE_REACHES_OPENER), "the page has no handle on the link opener")
+            # A person's click, but inside a frame of the page.
+            click(session, ADD_FRAME_WITH_LINK, "https://127.0.0.1:47999/in-a-frame", in_frame=True)
+            refused = wait_until(lambda: (n := app.log().count("refused in window main")) > refused and n,
+                                 10, "the shell to refuse a click inside a frame")
+            session.run("document.querySelectorAll('iframe').forEach((frame) => frame.remove());")
+            # Our own documents never replace the page: it stays the same document throughout.
+            for url in ("loomi://localhost/index.html", "/companion.html", "/index.html?x=1"):
+                session.run("window.location.href = arguments[0];", url)
+                refused = wait_until(lambda: (n := app.log().count("refused in window main")) > refused and n,
+                                     10, f"the shell to refuse {url}")
+            click(session, ADD_LINK, "/companion.html", "")
+            wait_until(lambda: app.log().count("refused in window main") > refused, 10, "the click to be refused")
+            session.run("window.location.hash = '#notes';")
+            wait_until(lambda: session.url().endswith("#notes"), 10, "the fragment change")
+            self.assertTrue(session.run("return window.__sameDocument === true"), "the page was reloaded")
+            self.assertEqual(app.opened_links(), [])
+
+            # A person's clicks: a plain link, and one for a new window whose mail fields are
+            # cut back to those a person writes.
+            click(session, ADD_LINK, "https://127.0.0.1:47999/clicked", "")
+            wait_until(lambda: app.opened_links(), 10, "the clicked link in the record")
+            click(session, ADD_LINK, "mailto:someone@example.com?subject=Hi&attach=/etc/passwd", "_blank")
+            wait_until(lambda: len(app.opened_links()) == 2, 10, "the mail link in the record")
+            self.assertEqual(app.opened_links(), ["open https://127.0.0.1:47999/clicked",
+                                                  "open mailto:someone@example.com?subject=Hi"])
             self.assertTrue(session.url().startswith("loomi://localhost/index.html"), session.url())
+            self.assertTrue(session.run("return window.__sameDocument === true"), "the page was reloaded")
             self.assertEqual(window.invoke("app_version"), {"ok": "0.4.4"})
-            self.assertNotIn("file:", "\n".join(app.opened_links()))
+
+    def test_the_bridge_serves_the_top_frame_only_and_carries_what_the_core_reads(self):
+        with self.start() as app:
+            session = app.session
+            window = MainWindow(session)
+            self.wait_for_version(window)
+            self.assertEqual(window.invoke("secret_save", {"name": "quorvex_api_key", "value": "kept-secret"}),
+                             {"ok": None})
+            child = session.run_async(CHILD_FRAME_ASKS_FOR_THE_KEY)
+            self.assertEqual(child, {"handlers": False,
+                                     "answer": {"error": "the bridge serves only the application's own top-level page"}})
+            self.assertNotIn("kept-secret", json.dumps(child))
+
+            # Half of an emoji, alone, in a value and in a key.
+            stored = session.run_async(LONE_SURROGATE_ROUND_TRIP)
+            self.assertEqual(stored, {"ok": "a\ufffdb"})
+            self.assertIn("ok", window.invoke("secret_delete", {"name": "quorvex_api_key"}))
+
+            deep = session.run_async(RAW_CALL, "deep")
+            self.assertEqual(deep, {"error": "the bridge call could not be read: JSON nested deeper than 64 levels"})
+            lone = session.run_async(RAW_CALL, "lone surrogate")
+            self.assertTrue(lone["error"].startswith("the bridge call could not be read: "), lone)
+            self.assertNotIn("command name", lone["error"])
+
+            # The call as sent nests two levels above the arguments' value: the deepest call the
+            # core reads reaches the core, one level more is refused before it is sent.
+            too_deep = "the arguments of companion_status are nested deeper than the bridge carries (64 levels)"
+            for depth, refused_by_the_bridge in ((62, False), (63, True), (40000, True)):
+                outcome = session.run_async(NESTED_CALL, depth)
+                if refused_by_the_bridge:
+                    self.assertEqual(outcome, {"rejected": too_deep}, depth)
+                else:
+                    self.assertIn("userId", outcome.get("rejected", ""), depth)
 
     def test_companion_window_commands(self):
         with self.start() as app:

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "logging/logging.hpp"
+#include "loomi/json/bounded_parse.hpp"
 #include "platform/gtk/gtk_shell.hpp"
 #include "platform/gtk/main_thread.hpp"
 #include "platform/gtk/page_scripts.hpp"
@@ -26,20 +27,33 @@ std::string view_uri(WebKitWebView* view) {
 
 GObjectPtr<WebKitUserContentManager> build_content_manager() {
   GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
-  for (std::string_view source : {bridge_script(), link_opener_script()}) {
+  const std::string world(shell_world_name);
+  struct PageScript {
+    std::string_view source;
+    const char* world;  // nullptr: the page's own world
+  };
+  for (const auto& [source, world_name] : {PageScript{bridge_script(), nullptr},
+                                           PageScript{bridge_relay_script(), world.c_str()},
+                                           PageScript{link_opener_script(), world.c_str()}}) {
     // The scripts themselves also check the page's origin; so does every handler here.
     const std::string guarded = fmt::format(
         "if (location.protocol === '{}:' && location.host === 'localhost') {{\n{}\n}}", app_scheme,
         source);
-    UserScriptPtr script(webkit_user_script_new(guarded.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                                nullptr, nullptr));
+    UserScriptPtr script(world_name != nullptr
+                             ? webkit_user_script_new_for_world(
+                                   guarded.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world_name, nullptr, nullptr)
+                             : webkit_user_script_new(guarded.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                                      nullptr, nullptr));
     webkit_user_content_manager_add_script(manager.get(), script.get());
   }
+  // Only the shell's world can post to the core; no script of the page or of a frame in it has
+  // these handlers.
   webkit_user_content_manager_register_script_message_handler_with_reply(
-      manager.get(), std::string(bridge_handler_name).c_str(), nullptr);
-  webkit_user_content_manager_register_script_message_handler(
-      manager.get(), std::string(opener_handler_name).c_str());
+      manager.get(), std::string(bridge_handler_name).c_str(), world.c_str());
+  webkit_user_content_manager_register_script_message_handler_in_world(
+      manager.get(), std::string(opener_handler_name).c_str(), world.c_str());
   return manager;
 }
 
@@ -64,7 +78,13 @@ void GtkShell::on_bridge_call(WebKitWebView* view, JSCValue* message, WebKitScri
     return;
   }
   GTextPtr text(jsc_value_to_json(message, 0));
-  const Json call = text ? Json::parse(text.get(), nullptr, false) : Json();
+  auto read = json::parse_bounded(text ? std::string_view(text.get()) : std::string_view());
+  if (!read) {
+    answer_bridge_call(reply, js_context,
+                       std::unexpected(fmt::format("the bridge call could not be read: {}", read.error())));
+    return;
+  }
+  const Json& call = *read;
   if (!call.is_object() || !call.contains("command") || !call["command"].is_string()) {
     answer_bridge_call(reply, js_context, std::unexpected("a bridge call needs a command name"));
     return;

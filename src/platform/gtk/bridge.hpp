@@ -14,8 +14,8 @@
 
 namespace loomi::platform::gtk {
 
-// A content manager with the bridge and link-opener scripts, only active in our own pages, and
-// their two message handlers registered.
+// A content manager with the bridge and link-opener scripts, only active in the top frame of our
+// own pages, and their two message handlers registered in the shell's own script world.
 GObjectPtr<WebKitUserContentManager> build_content_manager();
 
 // Answers a page's call: {"ok": result} or {"error": message}, which the page's script turns

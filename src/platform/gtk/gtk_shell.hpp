@@ -16,6 +16,7 @@
 #include "platform/gtk/gio_link_opener.hpp"
 #include "platform/gtk/webkit_ptr.hpp"
 #include "platform/gtk/web_views.hpp"
+#include "platform/gtk/window_navigation.hpp"
 #include "platform/shell.hpp"
 
 namespace loomi::platform::gtk {
@@ -51,9 +52,10 @@ class GtkShell final : public Shell {
 
   // What a window's signal handlers call (connected in windows.cpp).
   void on_bridge_call(WebKitWebView* view, JSCValue* message, WebKitScriptMessageReply* reply);
-  void on_opener_request(const std::string& label, WebKitWebView* view, JSCValue* message);
-  bool on_decide_policy(const std::string& label, WebKitPolicyDecision* decision,
-                        WebKitPolicyDecisionType type);
+  void on_opener_request(const std::string& label, WebKitWebView* view, WindowNavigation& navigation,
+                         JSCValue* message);
+  bool on_decide_policy(const std::string& label, WindowNavigation& navigation,
+                        WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
   void on_window_destroyed(GtkWidget* window);
 
  private:

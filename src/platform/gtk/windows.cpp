@@ -27,6 +27,7 @@ struct WindowBinding {
   std::string label;
   WebKitWebView* view;
   std::function<void()> on_loaded;
+  WindowNavigation navigation;
 };
 
 GObjectPtr<WebKitSettings> view_settings(bool hardware_acceleration) {
@@ -68,7 +69,7 @@ void connect_page_signals(WindowBinding* binding) {
   g_signal_connect(content, opener_signal.c_str(),
                    G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
                      auto* bound = static_cast<WindowBinding*>(data);
-                     bound->shell->on_opener_request(bound->label, bound->view,
+                     bound->shell->on_opener_request(bound->label, bound->view, bound->navigation,
                                                      webkit_javascript_result_get_js_value(result));
                    }),
                    binding);
@@ -76,12 +77,16 @@ void connect_page_signals(WindowBinding* binding) {
                    G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
                                   WebKitPolicyDecisionType type, gpointer data) -> gboolean {
                      auto* bound = static_cast<WindowBinding*>(data);
-                     return bound->shell->on_decide_policy(bound->label, decision, type);
+                     return bound->shell->on_decide_policy(bound->label, bound->navigation, decision, type);
                    }),
                    binding);
   g_signal_connect(binding->view, "load-changed",
-                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+                   G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
                      auto* bound = static_cast<WindowBinding*>(data);
+                     if (event == WEBKIT_LOAD_COMMITTED) {
+                       const char* uri = webkit_web_view_get_uri(view);
+                       bound->navigation.shown_url = uri != nullptr ? uri : "";
+                     }
                      if (event == WEBKIT_LOAD_FINISHED && bound->on_loaded) {
                        std::exchange(bound->on_loaded, {})();
                      }
@@ -124,7 +129,8 @@ std::expected<void, std::string> GtkShell::open_window(const WindowOptions& opti
   GtkWidget* window = frame_window(options);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
 
-  auto* binding = new WindowBinding{this, options.label, view, std::move(on_loaded)};
+  const std::string uri = fmt::format("{}/{}", app_origin, options.page);
+  auto* binding = new WindowBinding{this, options.label, view, std::move(on_loaded), {.own_page = uri}};
   g_object_set_data_full(G_OBJECT(window), "loomi-binding", binding, +[](gpointer data) {
     auto* bound = static_cast<WindowBinding*>(data);
     if (bound->on_loaded) bound->on_loaded();  // closed before its page loaded: nobody waits on
@@ -144,7 +150,6 @@ std::expected<void, std::string> GtkShell::open_window(const WindowOptions& opti
 
   views_.add({options.label, window, view, options.always_on_top});
   if (automated) automation_.view = view;
-  const std::string uri = fmt::format("{}/{}", app_origin, options.page);
   webkit_web_view_load_uri(view, uri.c_str());
   gtk_widget_show_all(window);
   gtk_window_present(GTK_WINDOW(window));
