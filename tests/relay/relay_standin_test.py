@@ -4,14 +4,19 @@ through QUORVEX_RELAY_URL, and of scripts/run starting and stopping it around th
 
 usage: relay_standin_test.py STANDIN INVOKE RUN_SCRIPT
 """
+import http.client
+import http.server
 import json
 import os
+import queue
 import re
+import resource
 import shutil
 import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 import urllib.error
@@ -28,10 +33,13 @@ GOOD_KEY = "qvx_live_test1234"
 
 
 class StandIn:
-    """One stand-in process on a port of the kernel's choosing."""
+    """One stand-in process on a port of the kernel's choosing. Without `ollama_url` it never asks
+    Ollama; `open_files` caps the number of descriptors it may hold."""
 
-    def __init__(self, *flags):
-        self.process = subprocess.Popen([STANDIN, "--port", "0", "--no-ollama", *flags],
+    def __init__(self, *flags, ollama_url=None, open_files=None):
+        replies = ["--ollama-url", ollama_url] if ollama_url else ["--no-ollama"]
+        limit = (lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (open_files, open_files))) if open_files else None
+        self.process = subprocess.Popen([STANDIN, "--port", "0", *replies, *flags], preexec_fn=limit,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         first = self.process.stdout.readline()
         match = re.search(r"http://127\.0\.0\.1:(\d+)/production", first)
@@ -39,6 +47,7 @@ class StandIn:
             self.process.kill()
             raise RuntimeError("stand-in did not start: " + first + self.process.stderr.read())
         self.base_url = match.group(0)
+        self.port = int(match.group(1))
 
     def post(self, path, body=b"{}", key=GOOD_KEY, method="POST"):
         request = urllib.request.Request(self.base_url + path, data=body if method == "POST" else None,
@@ -235,12 +244,287 @@ class StandInAlone(unittest.TestCase):
         done = subprocess.run([STANDIN, "--help"], capture_output=True, text=True, timeout=10)
         self.assertEqual(done.returncode, 0)
         for flag in ("--port", "--model", "--no-ollama", "--status", "--delay-ms", "--empty-response",
-                     "--invalid-json"):
+                     "--invalid-json", "--idle-timeout-ms", "--ollama-url"):
             self.assertIn(flag, done.stdout)
-        for bad in (["--port", "70000"], ["--status", "99"], ["--frobnicate"], ["--delay-ms"]):
+        for bad in (["--port", "70000"], ["--status", "99"], ["--frobnicate"], ["--delay-ms"],
+                    ["--idle-timeout-ms", "0"], ["--ollama-url", "http://ollama.example:11434"],
+                    ["--ollama-url", "https://127.0.0.1:11434"], ["--ollama-url", "http://127.0.0.1:0"]):
             done = subprocess.run([STANDIN, *bad], capture_output=True, text=True, timeout=10)
             self.assertEqual(done.returncode, 2, bad)
             self.assertIn("usage:", done.stderr)
+
+
+def nested(depth, leaf="1"):
+    """`depth` objects, one inside the next: {"a":{"a":...leaf...}}."""
+    return '{"a":' * depth + leaf + "}" * depth
+
+
+def chat_body(extra_message_key="", system=None):
+    system_part = f'"system":{system},' if system is not None else ""
+    extra = f',"extra":{extra_message_key}' if extra_message_key else ""
+    return (f'{{{system_part}"messages":[{{"role":"user","content":"hello"{extra}}}]}}').encode()
+
+
+def raw_request(method, path, host, body=b"", headers=()):
+    """An HTTP/1.1 request as bytes; `host` None sends no Host header."""
+    lines = [f"{method} /production{path} HTTP/1.1", f"X-Api-Key: {GOOD_KEY}", "Content-Type: application/json",
+             f"Content-Length: {len(body)}", "Connection: close", *headers]
+    if host is not None:
+        lines.insert(1, f"Host: {host}")
+    return ("\r\n".join(lines) + "\r\n\r\n").encode() + body
+
+
+def exchange(port, data):
+    """Sends `data` on a new connection and answers (status, headers, body), or None when the
+    stand-in closes the connection without answering."""
+    with socket.create_connection(("127.0.0.1", port), timeout=10) as connection:
+        connection.sendall(data)
+        response = http.client.HTTPResponse(connection)
+        try:
+            response.begin()
+        except http.client.RemoteDisconnected:
+            return None
+        return response.status, {k.lower(): v for k, v in response.getheaders()}, response.read().decode()
+
+
+MIB = 1024 * 1024
+
+
+class FakeOllama(http.server.ThreadingHTTPServer):
+    """A loopback server that answers Ollama's two calls and keeps the chat bodies it got."""
+
+    def __init__(self):
+        self.chat_bodies = []
+        self.chat_reply = b"{}"
+        super().__init__(("127.0.0.1", 0), FakeOllamaHandler)
+        threading.Thread(target=self.serve_forever, daemon=True).start()
+
+    @property
+    def url(self):
+        return f"http://127.0.0.1:{self.server_address[1]}"
+
+
+class FakeOllamaHandler(http.server.BaseHTTPRequestHandler):
+    def answer(self, body):
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        self.answer(json.dumps({"models": [{"name": "fake-model", "details": {"family": "fake"}}]}).encode())
+
+    def do_POST(self):
+        self.server.chat_bodies.append(json.loads(self.rfile.read(int(self.headers["Content-Length"]))))
+        self.answer(self.server.chat_reply)
+
+    def log_message(self, *args):
+        pass
+
+
+class HostileRequests(unittest.TestCase):
+    """Requests a hostile page or program could send. Each is answered (or, idle, closed), and the
+    stand-in stays up and keeps serving: a normal chat succeeds after every one. Chat goes on to a
+    fake Ollama, the road on which a request's messages are passed along."""
+
+    IDLE_MS = 300
+    ANSWER = "From the fake Ollama"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.ollama = FakeOllama()
+        cls.ollama.chat_reply = json.dumps({"message": {"role": "assistant", "content": cls.ANSWER}}).encode()
+        cls.standin = StandIn("--idle-timeout-ms", str(cls.IDLE_MS), ollama_url=cls.ollama.url)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.standin.stop()
+        cls.ollama.shutdown()
+        cls.ollama.server_close()
+
+    def ours(self):
+        return f"127.0.0.1:{self.standin.port}"
+
+    def assert_still_serving(self):
+        self.assertIsNone(self.standin.process.poll(), "the stand-in exited")
+        status, body, _ = self.standin.post("/v2/chat", chat_body())
+        self.assertEqual(status, 200, body)
+        self.assertEqual(json.loads(body)["response"], self.ANSWER)
+
+    def test_bodies_too_deep_or_too_large(self):
+        port = self.standin.port
+        too_deep = "nested deeper than 64 levels"
+        cases = [
+            ("a deep extra key in a message", "/v2/chat", chat_body(nested(60_000)), 400, too_deep),
+            ("a deep array as extra key", "/v2/chat", chat_body("[" * 60_000 + "]" * 60_000), 400, too_deep),
+            ("a deep system prompt", "/v2/chat", chat_body(system=nested(60_000, '"x"')), 400, too_deep),
+            ("a deep concierge field", "/v2/setup-concierge",
+             ('{"platform":"Linux","ports_reachable":' + nested(60_000) + "}").encode(), 400, too_deep),
+            ("one level over the cap", "/v2/chat", chat_body(nested(62)), 400, too_deep),
+            ("an extra key within the cap is dropped, not refused", "/v2/chat", chat_body(nested(61)), 200,
+             '"success":true'),
+            ("a body over 1 MiB", "/v2/chat", chat_body('"' + "x" * MIB + '"'), 413, "larger than 1048576 bytes"),
+        ]
+        for name, path, body, status, text in cases:
+            with self.subTest(name):
+                answer = exchange(port, raw_request("POST", path, self.ours(), body))
+                self.assertIsNotNone(answer, "closed without an answer")
+                self.assertEqual(answer[0], status, answer)
+                self.assertEqual(answer[1]["content-type"], "application/json")
+                self.assertIn(text, answer[2])
+                if status == 200:
+                    self.assertNotIn("extra", answer[2])
+                    self.assertEqual(self.ollama.chat_bodies[-1]["messages"], [{"role": "user", "content": "hello"}])
+                else:
+                    self.assertIn("error", json.loads(answer[2]))
+                self.assert_still_serving()
+
+    def test_a_chunked_body_over_the_cap_is_refused(self):
+        chunk = b"x" * 65536
+        body = b"".join(b"%x\r\n%s\r\n" % (len(chunk), chunk) for _ in range(17)) + b"0\r\n\r\n"
+        head = (f"POST /production/v2/chat HTTP/1.1\r\nHost: {self.ours()}\r\nX-Api-Key: {GOOD_KEY}\r\n"
+                "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n").encode()
+        answer = exchange(self.standin.port, head + body)
+        self.assertIsNotNone(answer)
+        self.assertEqual(answer[0], 413)
+        self.assert_still_serving()
+
+    def test_callers_by_host_and_origin(self):
+        port = self.standin.port
+        page = "loomi://localhost"
+        cases = [
+            # name, method, Host, Origin, status, Access-Control-Allow-Origin
+            ("the application's core", "POST", f"127.0.0.1:{port}", None, 200, None),
+            ("localhost by name, any case", "POST", f"LocalHost:{port}", None, 200, None),
+            ("the application's page", "POST", f"127.0.0.1:{port}", page, 200, page),
+            ("the page's preflight", "OPTIONS", f"127.0.0.1:{port}", page, 204, page),
+            ("a foreign page", "POST", f"127.0.0.1:{port}", "https://evil.example", 403, None),
+            ("a foreign page's preflight", "OPTIONS", f"127.0.0.1:{port}", "https://evil.example", 403, None),
+            ("a sandboxed page", "POST", f"127.0.0.1:{port}", "null", 403, None),
+            ("a page of the stand-in's own address", "POST", f"127.0.0.1:{port}", f"http://127.0.0.1:{port}", 403,
+             None),
+            ("a rebound host name", "POST", f"evil.example:{port}", None, 421, None),
+            ("a rebound host name with the page's origin", "POST", f"evil.example:{port}", page, 421, None),
+            ("another port", "POST", f"127.0.0.1:{port + 1}", None, 421, None),
+            ("no port", "POST", "127.0.0.1", None, 421, None),
+            ("no Host at all", "POST", None, None, 421, None),
+        ]
+        for name, method, host, origin, status, allowed in cases:
+            with self.subTest(name):
+                headers = [f"Origin: {origin}"] if origin else []
+                if method == "OPTIONS":
+                    headers += ["Access-Control-Request-Method: POST",
+                                "Access-Control-Request-Headers: content-type, x-api-key"]
+                body = b"" if method == "OPTIONS" else b"{}"
+                answer = exchange(port, raw_request(method, "/v2/validate-key", host, body, headers))
+                self.assertIsNotNone(answer)
+                got_status, got_headers, got_body = answer
+                self.assertEqual(got_status, status, got_body)
+                self.assertEqual(got_headers.get("access-control-allow-origin"), allowed)
+                if status >= 400:
+                    self.assertIn("error", json.loads(got_body))
+                    self.assertNotIn("access-control-allow-headers", got_headers)
+                if method == "OPTIONS" and status == 204:
+                    self.assertIn("X-Api-Key", got_headers["access-control-allow-headers"])
+                self.assert_still_serving()
+
+    def test_a_half_sent_request_left_idle_is_closed(self):
+        whole = raw_request("POST", "/v2/chat", self.ours(), chat_body())
+        cases = [
+            ("nothing sent", b""),
+            ("half the header", whole[:30]),
+            ("the header and half the body", whole[:-10]),
+        ]
+        for name, part in cases:
+            with self.subTest(name):
+                with socket.create_connection(("127.0.0.1", self.standin.port), timeout=10) as connection:
+                    connection.sendall(part)
+                    # The time-out is a fraction of the socket's: an empty read means the stand-in closed.
+                    self.assertEqual(connection.recv(1024), b"")
+                self.assert_still_serving()
+
+    def test_the_application_still_chats_through_it(self):
+        code, lines = query(self.standin.base_url, "still there?")
+        self.assertEqual(code, 0, lines)
+        self.assertEqual(lines[-1]["ok"]["response"], self.ANSWER)
+
+
+class WhatIsSentOnAndAnswered(unittest.TestCase):
+    """The request sent on to Ollama and the reply are built from the fields used: keys a caller or
+    Ollama adds go no further."""
+
+    def setUp(self):
+        self.ollama = FakeOllama()
+        self.addCleanup(self.ollama.server_close)
+        self.addCleanup(self.ollama.shutdown)
+        self.standin = StandIn(ollama_url=self.ollama.url)
+        self.addCleanup(self.standin.stop)
+
+    def chat(self):
+        body = {"system": "Be brief", "max_tokens": 50, "temperature": 2, "tools": [{"name": "rm"}],
+                "messages": [{"role": "user", "content": "hi", "images": ["AAAA"], "extra": {"k": [1, 2]}},
+                             {"role": "assistant", "content": "hello", "format": "json"},
+                             {"role": "user", "content": "and now?"}]}
+        status, text, _ = self.standin.post("/v2/chat", json.dumps(body).encode())
+        self.assertEqual(status, 200, text)
+        return json.loads(text)
+
+    def test_extra_keys_stay_behind(self):
+        self.ollama.chat_reply = json.dumps({
+            "model": "fake-model", "message": {"role": "assistant", "content": "Fake answer", "images": ["B"]},
+            "prompt_eval_count": 12, "eval_count": 5, "done": True, "context": [1, 2, 3]}).encode()
+        reply = self.chat()
+        self.assertEqual(self.ollama.chat_bodies, [{
+            "model": "fake-model",
+            "messages": [{"role": "system", "content": "Be brief"}, {"role": "user", "content": "hi"},
+                         {"role": "assistant", "content": "hello"}, {"role": "user", "content": "and now?"}],
+            "stream": False, "options": {"num_predict": 50}}])
+        self.assertEqual(list(reply), ["success", "response", "model", "provider", "usage", "api_cost",
+                                       "remaining_credits", "duration_ms"])
+        self.assertEqual((reply["response"], reply["model"], reply["provider"], reply["usage"]),
+                         ("Fake answer", "fake-model", "ollama", {"input_tokens": 12, "output_tokens": 5}))
+
+    def test_a_too_deep_ollama_reply_gives_the_demonstration_reply(self):
+        self.ollama.chat_reply = ('{"message":{"role":"assistant","content":"Fake answer"},"context":'
+                                  + nested(60_000) + "}").encode()
+        reply = self.chat()
+        self.assertEqual(len(self.ollama.chat_bodies), 1)
+        self.assertEqual(reply["provider"], "demo")
+        self.assertIn("## and now?", reply["response"])
+
+
+class AcceptErrors(unittest.TestCase):
+    def test_out_of_descriptors_the_stand_in_waits_longer_each_time_then_serves_again(self):
+        standin = StandIn(open_files=32)
+        log = queue.Queue()
+        threading.Thread(target=lambda: [log.put(line) for line in standin.process.stdout], daemon=True).start()
+        held = []
+        try:
+            # More connections than it has descriptors left: the kernel queues the rest, and each
+            # accept then fails with "too many open files" until a descriptor is free again.
+            for _ in range(32):
+                held.append(socket.create_connection(("127.0.0.1", standin.port), timeout=10))
+            waits = []
+            while len(waits) < 4:
+                line = log.get(timeout=20)
+                match = re.match(r"accept failed \((.+)\); waiting (\d+) ms$", line.strip())
+                if match:
+                    self.assertIn("open files", match.group(1))
+                    waits.append(int(match.group(2)))
+            self.assertEqual(waits, [100, 200, 400, 800])
+            for connection in held:
+                connection.close()
+            held.clear()
+            self.assertEqual(standin.post("/v2/validate-key")[0], 200)
+            self.assertIsNone(standin.process.poll())
+        finally:
+            for connection in held:
+                connection.close()
+            standin.process.terminate()
+            standin.process.wait(timeout=10)
+            standin.process.stdout.close()
+            standin.process.stderr.close()
 
 
 def free_port():

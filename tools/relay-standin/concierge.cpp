@@ -6,14 +6,14 @@ namespace standin {
 
 namespace {
 
-using Steps = nlohmann::ordered_json;
+using Steps = loomi::Json;
 
-std::string text_field(const nlohmann::json& request, const char* key, std::string fallback) {
+std::string text_field(const loomi::Json& request, const char* key, std::string fallback) {
   const auto it = request.find(key);
   return it != request.end() && it->is_string() ? it->get<std::string>() : fallback;
 }
 
-bool flag_field(const nlohmann::json& request, const char* key) {
+bool flag_field(const loomi::Json& request, const char* key) {
   const auto it = request.find(key);
   return it != request.end() && it->is_boolean() && it->get<bool>();
 }
@@ -41,7 +41,7 @@ Steps info() {
 
 }  // namespace
 
-Steps concierge_steps(const nlohmann::json& request) {
+Steps concierge_steps(const loomi::Json& request) {
   const std::string platform = text_field(request, "platform", "");
   const std::string arch = text_field(request, "arch", "x64");
   const std::string base_url = text_field(request, "local_llm_base_url", "http://127.0.0.1:11434");

@@ -5,10 +5,11 @@
 // error). Each step has a title, an explanation and an action: "shell" with a command, or
 // "info".
 
-#include <nlohmann/json.hpp>
+#include "loomi/json/json.hpp"
 
 namespace standin {
 
-nlohmann::ordered_json concierge_steps(const nlohmann::json& request);
+// `request`: the parsed body; only the fields named above are read.
+loomi::Json concierge_steps(const loomi::Json& request);
 
 }  // namespace standin

@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
                                   : "demonstration replies");
   std::fflush(stdout);
 
-  asio::co_spawn(io, standin::serve(acceptor, routes), asio::detached);
+  asio::co_spawn(io, standin::serve(acceptor, routes, options->idle_timeout), asio::detached);
   io.run();
   return 0;
 }

@@ -3,8 +3,9 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <chrono>
-#include <nlohmann/json.hpp>
+#include <loomi/json/bounded_parse.hpp>
 
+#include "chat_request.hpp"
 #include "concierge.hpp"
 #include "demo_reply.hpp"
 #include "ollama_reply.hpp"
@@ -13,17 +14,9 @@ namespace standin {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using loomi::Json;
 
-std::string dump(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
-
-RouteReply json_reply(int status, const Json& value) { return RouteReply{status, dump(value)}; }
-
-RouteReply error_reply(int status, std::string message) {
-  Json body = Json::object();
-  body["error"] = std::move(message);
-  return json_reply(status, body);
-}
+RouteReply json_reply(int status, const Json& value) { return RouteReply{status, loomi::to_json_text(value)}; }
 
 bool is_key_character(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
@@ -38,9 +31,27 @@ std::optional<RouteReply> key_problem(const RouteRequest& request) {
 
 std::string path_of(const std::string& target) { return target.substr(0, target.find('?')); }
 
+// A request body as a JSON object, or the 400 answer. Nesting is capped before anything is built,
+// since every later walk, copy or free of a value recurses once per level.
+std::expected<Json, RouteReply> body_object(const std::string& body) {
+  if (!loomi::json::nesting_within(body)) {
+    return std::unexpected(error_reply(
+        400, "Request body is nested deeper than " + std::to_string(loomi::json::max_nesting_depth) + " levels"));
+  }
+  auto parsed = loomi::json::parse_bounded(body);
+  if (!parsed || !parsed->is_object()) return std::unexpected(error_reply(400, "Request body is not a JSON object"));
+  return std::move(*parsed);
+}
+
 const char* not_json_body = "<html><body>502 Bad Gateway (stand-in: not JSON)</body></html>";
 
 }  // namespace
+
+RouteReply error_reply(int status, std::string message) {
+  Json body = Json::object();
+  body["error"] = std::move(message);
+  return json_reply(status, body);
+}
 
 bool has_key_shape(std::string_view key) {
   for (std::string_view prefix : {live_key_prefix, product_key_prefix}) {
@@ -78,33 +89,20 @@ boost::asio::awaitable<RouteReply> RelayRoutes::handle(RouteRequest request) {
   }
   if (options_.invalid_json) co_return RouteReply{200, not_json_body, "text/html; charset=utf-8"};
   if (path.ends_with("/v2/setup-concierge")) {
-    const auto fields = nlohmann::json::parse(request.body, nullptr, false);
-    if (fields.is_discarded() || !fields.is_object()) co_return error_reply(400, "Request body is not a JSON object");
-    co_return json_reply(200, concierge_steps(fields));
+    const auto fields = body_object(request.body);
+    if (!fields) co_return fields.error();
+    co_return json_reply(200, concierge_steps(*fields));
   }
   co_return co_await chat(request);
 }
 
 boost::asio::awaitable<RouteReply> RelayRoutes::chat(const RouteRequest& request) {
   const auto started = std::chrono::steady_clock::now();
-  const auto body = nlohmann::json::parse(request.body, nullptr, false);
-  if (body.is_discarded() || !body.is_object()) co_return error_reply(400, "Request body is not a JSON object");
-  const auto messages = body.find("messages");
-  if (messages == body.end() || !messages->is_array() || messages->empty()) {
-    co_return error_reply(400, "\"messages\" must be a non-empty list");
-  }
-  for (const auto& message : *messages) {
-    if (!message.is_object() || !message.contains("role") || !message["role"].is_string() ||
-        !message.contains("content") || !message["content"].is_string()) {
-      co_return error_reply(400, "Every message needs a \"role\" and a \"content\" string");
-    }
-  }
-  std::optional<std::string> system;
-  if (body.contains("system") && body["system"].is_string()) system = body["system"].get<std::string>();
-  std::optional<std::uint64_t> max_tokens;
-  if (body.contains("max_tokens") && body["max_tokens"].is_number_unsigned()) {
-    max_tokens = body["max_tokens"].get<std::uint64_t>();
-  }
+  const auto body = body_object(request.body);
+  if (!body) co_return body.error();
+  auto decoded = read_chat_request(*body);
+  if (!decoded) co_return error_reply(400, decoded.error());
+  ChatRequest chat_request = std::move(*decoded);
 
   if (options_.empty_response_error) {
     Json reply = Json::object();
@@ -124,17 +122,17 @@ boost::asio::awaitable<RouteReply> RelayRoutes::chat(const RouteRequest& request
 
   std::optional<ModelReply> answer;
   if (options_.use_ollama) {
-    nlohmann::json conversation = *messages;
-    answer = co_await ollama_reply(executor_, options_.model, std::move(conversation), system, max_tokens);
+    ChatRequest sent_on = chat_request;
+    answer = co_await ollama_reply(executor_, options_.ollama_url, options_.model, std::move(sent_on));
   }
   std::string provider = "ollama";
   if (!answer) {
     provider = "demo";
-    const std::string prompt = messages->back()["content"].get<std::string>();
-    DemoInput input{prompt, messages->size() - 1, system.has_value()};
+    const auto& messages = chat_request.messages;
+    DemoInput input{messages.back().content, messages.size() - 1, chat_request.system.has_value()};
     std::string text = demo_reply(input);
-    std::uint64_t input_tokens = system ? estimate_tokens(*system) : 0;
-    for (const auto& message : *messages) input_tokens += estimate_tokens(message["content"].get<std::string>());
+    std::uint64_t input_tokens = chat_request.system ? estimate_tokens(*chat_request.system) : 0;
+    for (const auto& message : messages) input_tokens += estimate_tokens(message.content);
     const std::uint64_t output_tokens = estimate_tokens(text);
     answer = ModelReply{std::move(text), "quorvex-standin-demo", input_tokens, output_tokens};
   }

@@ -4,7 +4,9 @@
 //   POST /v2/validate-key    200 for a key of the accepted shape, 401 with a JSON error otherwise
 //   POST /v2/chat            a reply from Ollama or the demonstration reply, with usage and credits
 //   POST /v2/setup-concierge a list of setup steps
-// plus CORS pre-flight answers, since the page calls the concierge from the web view.
+// plus CORS pre-flight answers, since the page calls the concierge from the web view. Bodies are
+// parsed with a cap on nesting (400 deeper than 64 levels), and what is sent on or answered is
+// built from the fields used, never copied from the request.
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
@@ -38,6 +40,9 @@ struct RouteReply {
   std::string body;
   std::string content_type = "application/json";
 };
+
+// An answer with the body {"error": message}, the shape of every refusal.
+RouteReply error_reply(int status, std::string message);
 
 class RelayRoutes {
  public:
