@@ -1,0 +1,40 @@
+#include "loomi/model_api/process_sse_stream.hpp"
+
+#include <string>
+#include <utility>
+
+#include "loomi/model_api/sse_event_reader.hpp"
+
+namespace loomi::model_api {
+
+boost::asio::awaitable<std::expected<void, ClaudeError>> process_sse_stream(
+    net::Response& response, StreamSender& sender, StreamHandler& handler,
+    const SseDiagnosticSink& diagnostics) {
+  SseEventReader reader(diagnostics);
+  for (;;) {
+    auto piece = co_await response.next_chunk();
+    if (!piece) co_return std::unexpected(ClaudeError{ClaudeError::Http{std::move(piece.error())}});
+    if (!*piece) co_return std::expected<void, ClaudeError>{};
+    for (StreamEvent& event : reader.feed(**piece)) {
+      handler.on_event(event);
+      const bool delivered = co_await sender.send(std::move(event));
+      // Nobody listens any more: stop reading; dropping the reply closes the connection.
+      if (!delivered) co_return std::expected<void, ClaudeError>{};
+    }
+  }
+}
+
+boost::asio::awaitable<void> run_stream_reader(net::Response response, StreamSender sender,
+                                               std::shared_ptr<StreamHandler> handler,
+                                               SseDiagnosticSink diagnostics) {
+  auto outcome = co_await process_sse_stream(response, sender, *handler, diagnostics);
+  if (!outcome) {
+    StreamEvent closing{StreamEvent::Error{std::string(stream_error_type),
+                                           to_display_text(outcome.error())}};
+    // Not shown to the handler: it is the client's note, not part of the reply.
+    co_await sender.send(std::move(closing));
+  }
+  co_await sender.finish();
+}
+
+}  // namespace loomi::model_api
