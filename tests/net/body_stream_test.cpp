@@ -171,7 +171,8 @@ TEST(BodyStreamTest, SlowReaderHoldsBackAFastWriter) {
     response.body_bytes_written = written;
     return response;
   });
-  Client client(io.get_executor(), ClientOptions{});
+  // A body this large passes only under a cap raised to fit it (see body_cap_test.cpp).
+  Client client(io.get_executor(), ClientOptions{.max_body_bytes = total_size});
 
   struct Outcome {
     std::uint64_t written_while_waiting = 0;

@@ -56,7 +56,8 @@ boost::asio::awaitable<std::expected<Response, Failure>> send_request(
     if (remaining <= std::chrono::milliseconds::zero()) {
       co_return std::unexpected(detail::failure_from_curl(CURLE_OPERATION_TIMEDOUT, {}));
     }
-    auto created = detail::Transfer::create(multi, request, options.user_agent, remaining);
+    const std::size_t body_cap = request.max_body_bytes.value_or(options.max_body_bytes);
+    auto created = detail::Transfer::create(multi, request, options.user_agent, remaining, body_cap);
     if (!created) co_return std::unexpected(created.error());
     TransferRef transfer(std::move(*created));
     transfer->start();

@@ -10,6 +10,8 @@ const char* to_string(FailureKind kind) {
       return "timeout";
     case FailureKind::connect:
       return "connect";
+    case FailureKind::body_too_large:
+      return "body too large";
     case FailureKind::other:
       return "other";
   }

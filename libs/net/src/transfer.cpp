@@ -29,8 +29,9 @@ bool sends_body(const Request& request) {
 
 std::expected<std::shared_ptr<Transfer>, Failure> Transfer::create(
     std::shared_ptr<CurlMulti> multi, const Request& request, const std::string& user_agent,
-    std::chrono::milliseconds timeout) {
+    std::chrono::milliseconds timeout, std::size_t max_body_bytes) {
   auto transfer = std::make_shared<Transfer>(PrivateTag{}, std::move(multi));
+  transfer->max_body_bytes_ = max_body_bytes;
   if (auto configured = transfer->configure(request, user_agent, timeout); !configured) {
     return std::unexpected(configured.error());
   }
@@ -149,7 +150,11 @@ void Transfer::on_done(CURLcode result) {
     attached_ = false;
     multi_->remove(easy_);
   }
-  if (result == CURLE_OK) {
+  if (body_cap_exceeded_) {
+    // curl reports the refused write as its own write error; the cap is the real reason.
+    finish(Failure{FailureKind::body_too_large, "the response body is larger than the limit of " +
+                                                    std::to_string(max_body_bytes_) + " bytes"});
+  } else if (result == CURLE_OK) {
     finish(std::nullopt);
   } else {
     finish(failure_from_curl(result, error_buffer_.data()));
@@ -191,6 +196,11 @@ std::size_t Transfer::header_callback(char* data, std::size_t size, std::size_t 
 }
 
 std::size_t Transfer::on_body(const char* data, std::size_t size) {
+  // curl hands over decoded bytes, so the cap holds for compressed bodies as they expand.
+  if (size > max_body_bytes_ - body_bytes_taken_) {
+    body_cap_exceeded_ = true;
+    return 0;  // anything but `size` makes curl end the transfer with a write error
+  }
   {
     std::lock_guard lock(mutex_);
     if (!buffer_.empty() && buffer_.size() + size > max_buffered) {
@@ -201,6 +211,7 @@ std::size_t Transfer::on_body(const char* data, std::size_t size) {
     }
     buffer_.append(data, size);
   }
+  body_bytes_taken_ += size;
   notify();
   return size;
 }
@@ -251,8 +262,14 @@ void Transfer::resume() {
     paused_ = false;
     resume_posted_ = false;
   }
-  // Unpausing makes curl deliver the data it held back, right here, through on_body.
-  if (attached_) curl_easy_pause(easy_, CURLPAUSE_CONT);
+  // Unpausing makes curl deliver the data it held back, right here, through on_body. When
+  // on_body refuses it (the body grew past its cap), curl reports that here and not as a
+  // finished transfer, so the transfer is ended here.
+  if (!attached_) return;
+  const CURLcode resumed = curl_easy_pause(easy_, CURLPAUSE_CONT);
+  if (resumed != CURLE_OK || body_cap_exceeded_) {
+    on_done(resumed != CURLE_OK ? resumed : CURLE_WRITE_ERROR);
+  }
 }
 
 asio::awaitable<std::expected<Head, Failure>> Transfer::wait_for_head() {

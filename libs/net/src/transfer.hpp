@@ -43,7 +43,7 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
 
   static std::expected<std::shared_ptr<Transfer>, Failure> create(
       std::shared_ptr<CurlMulti> multi, const Request& request, const std::string& user_agent,
-      std::chrono::milliseconds timeout);
+      std::chrono::milliseconds timeout, std::size_t max_body_bytes);
 
   Transfer(PrivateTag, std::shared_ptr<CurlMulti> multi);
   Transfer(const Transfer&) = delete;
@@ -89,6 +89,9 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
   bool head_done_ = false;
   int parsing_status_ = 0;
   std::vector<Header> parsing_headers_;
+  std::size_t max_body_bytes_ = 0;
+  std::size_t body_bytes_taken_ = 0;  // decoded body bytes accepted from curl so far
+  bool body_cap_exceeded_ = false;
 
   // Shared with the reader.
   std::mutex mutex_;

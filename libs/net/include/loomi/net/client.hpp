@@ -3,6 +3,7 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <chrono>
+#include <cstddef>
 #include <expected>
 #include <memory>
 #include <string>
@@ -17,11 +18,19 @@ namespace detail {
 class CurlMulti;
 }
 
+// A reply is held in memory as it is read, and compressed replies are decoded on the way in,
+// so a small gzip body can grow a thousandfold: without a cap a server decides how much memory
+// we spend.
+inline constexpr std::size_t default_max_body_bytes = 16 * 1024 * 1024;
+
 struct ClientOptions {
   // Covers the whole request: connecting, every redirect hop and reading the body.
   std::chrono::milliseconds total_timeout{std::chrono::seconds(30)};
   // Empty: no User-Agent header is sent.
   std::string user_agent;
+  // The most body bytes (after decoding) one response may deliver; one more fails the body with
+  // FailureKind::body_too_large. Counted over the whole body, however it is read.
+  std::size_t max_body_bytes = default_max_body_bytes;
 };
 
 // Sends HTTP requests on the given executor, which may be run by several threads.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@ struct Request {
   std::string body;
   // Replaces the client's total time-out for this request (redirect hops included).
   std::optional<std::chrono::milliseconds> timeout;
+  // Replaces the client's cap on the decoded body for this request.
+  std::optional<std::size_t> max_body_bytes;
 };
 
 // True when the two header names are the same, ignoring ASCII case.
