@@ -3,7 +3,9 @@
 #include <exception>
 
 #include "logging/logging.hpp"
+#include "loomi/json/bounded_parse.hpp"
 #include "relay/body_text.hpp"
+#include "relay/plain_http_guard.hpp"
 #include "relay/utf8_text.hpp"
 
 namespace loomi::relay {
@@ -44,6 +46,8 @@ std::expected<QuorvexClient, std::string> QuorvexClient::create(
     std::string api_key, const std::optional<std::string>& api_url, const RelayBaseUrls& base_urls,
     boost::asio::any_io_executor executor, platform::Clock& clock) {
   if (api_key.empty()) return std::unexpected("Quorvex API key is required");
+  auto endpoints = endpoints_for(base_urls, api_url);
+  if (auto safe = refuse_plain_http_off_loopback(endpoints); !safe) return std::unexpected(std::move(safe.error()));
   std::shared_ptr<net::Client> transport;
   try {
     net::ClientOptions options{.total_timeout = relay_timeout,
@@ -52,19 +56,19 @@ std::expected<QuorvexClient, std::string> QuorvexClient::create(
   } catch (const std::exception& error) {
     return std::unexpected(std::string("Failed to create HTTP client: ") + error.what());
   }
-  return QuorvexClient(std::move(api_key), endpoints_for(base_urls, api_url), std::move(transport),
-                       clock);
+  return QuorvexClient(std::move(api_key), std::move(endpoints), std::move(transport), clock);
 }
 
 std::expected<ChatResponse, std::string> parse_chat_reply(const std::string& body) {
+  // The relay is outside the process: a reply nested too deep is refused, not walked.
+  auto value = json::parse_bounded(body);
   std::string problem;
-  try {
-    const Json value = Json::parse(body);
-    auto reply = read_chat_response(value);
+  if (value) {
+    auto reply = read_chat_response(*value);
     if (reply) return std::move(*reply);
     problem = std::move(reply.error());
-  } catch (const Json::exception& error) {
-    problem = error.what();
+  } else {
+    problem = std::move(value.error());
   }
   return std::unexpected("Failed to parse response: " + problem + " \u2014 body: " +
                          std::string(prefix_at_char_boundary(body, body_excerpt_bytes)));

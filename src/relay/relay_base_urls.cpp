@@ -14,7 +14,7 @@ RelayBaseUrls builtin_base_urls() {
 RelayBaseUrls relay_base_urls(const platform::Environment& environment) {
   auto base_urls = builtin_base_urls();
   const auto configured = environment.text(relay_url_variable);
-  if (configured && !is_blank(*configured)) base_urls.primary = normalise_api_url(*configured);
+  if (configured && !is_blank(*configured)) base_urls.replacement = normalise_api_url(*configured);
   return base_urls;
 }
 
@@ -26,7 +26,9 @@ std::string normalise_api_url(std::string_view url) {
 
 std::vector<std::string> endpoints_for(const RelayBaseUrls& base_urls,
                                        const std::optional<std::string>& api_url) {
-  return {api_url ? normalise_api_url(*api_url) : base_urls.primary, base_urls.fallback};
+  if (api_url) return {normalise_api_url(*api_url), base_urls.fallback};
+  if (base_urls.replacement) return {*base_urls.replacement};
+  return {base_urls.primary, base_urls.fallback};
 }
 
 }  // namespace loomi::relay

@@ -136,8 +136,13 @@ boost::asio::awaitable<app::CommandOutcome> run_quorvex_validate_key(
 
 Json relay_info(const RelayBaseUrls& base_urls) {
   Json object = Json::object();
-  object["primary_base_url"] = text::without_trailing_slashes(base_urls.primary);
-  object["fallback_base_url"] = text::without_trailing_slashes(base_urls.fallback);
+  if (base_urls.replacement) {
+    object["primary_base_url"] = text::without_trailing_slashes(*base_urls.replacement);
+    object["fallback_base_url"] = nullptr;
+  } else {
+    object["primary_base_url"] = text::without_trailing_slashes(base_urls.primary);
+    object["fallback_base_url"] = text::without_trailing_slashes(base_urls.fallback);
+  }
   return object;
 }
 

@@ -63,7 +63,8 @@ boost::asio::awaitable<app::CommandOutcome> run_quorvex_query(RelayContext conte
 boost::asio::awaitable<app::CommandOutcome> run_quorvex_validate_key(
     RelayContext context, std::string api_key, std::optional<std::string> api_url);
 
-// {"primary_base_url": ..., "fallback_base_url": ...}, trailing slashes removed.
+// {"primary_base_url": ..., "fallback_base_url": ...} as in effect without a call's API URL,
+// trailing slashes removed; the fallback is null when QUORVEX_RELAY_URL replaces both.
 Json relay_info(const RelayBaseUrls& base_urls);
 
 void register_relay_commands(app::CommandRegistry& registry);

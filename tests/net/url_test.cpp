@@ -58,5 +58,45 @@ TEST(UrlTest, RejectsWhatIsNotAUrl) {
   EXPECT_FALSE(resolve_url("not a url", "/x").has_value());
 }
 
+struct LoopbackCase {
+  std::string url;
+  bool loopback;
+};
+
+class LoopbackHostTest : public ::testing::TestWithParam<LoopbackCase> {};
+
+// Through origin_of, as callers see hosts: lower-cased, IPv6 in brackets.
+TEST_P(LoopbackHostTest, OnlyThisMachinesLoopbackCounts) {
+  const auto origin = origin_of(GetParam().url);
+  ASSERT_TRUE(origin.has_value()) << origin.error().message;
+  EXPECT_EQ(is_loopback_host(origin->host), GetParam().loopback) << origin->host;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, LoopbackHostTest,
+    ::testing::Values(LoopbackCase{"http://127.0.0.1:47820/production", true},
+                      LoopbackCase{"http://127.255.3.9/", true},
+                      LoopbackCase{"http://localhost:8080/", true},
+                      LoopbackCase{"http://LocalHost/", true},
+                      LoopbackCase{"http://[::1]:47820/", true},
+                      LoopbackCase{"http://[0:0:0:0:0:0:0:1]/", true},
+                      LoopbackCase{"http://128.0.0.1/", false},
+                      LoopbackCase{"http://126.255.255.255/", false},
+                      LoopbackCase{"http://0.0.0.0/", false},
+                      LoopbackCase{"http://10.0.0.1/", false},
+                      LoopbackCase{"http://[::2]/", false},
+                      LoopbackCase{"http://[::ffff:10.0.0.1]/", false},
+                      LoopbackCase{"http://relay.example/", false},
+                      LoopbackCase{"http://localhost.relay.example/", false},
+                      LoopbackCase{"http://127.0.0.1.relay.example/", false}));
+
+TEST(UrlTest, ABareHostTextIsJudgedToo) {
+  EXPECT_TRUE(is_loopback_host("::1"));
+  EXPECT_TRUE(is_loopback_host("127.0.0.1"));
+  EXPECT_FALSE(is_loopback_host(""));
+  EXPECT_FALSE(is_loopback_host("[]"));
+  EXPECT_FALSE(is_loopback_host("127.0.0.1:80"));
+}
+
 }  // namespace
 }  // namespace loomi::net

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/environment.hpp"
+#include "relay/plain_http_guard.hpp"
 #include "relay/quorvex_client.hpp"
 #include "relay/relay_endpoints.hpp"
 #include "relay_harness.hpp"
@@ -230,31 +231,169 @@ TEST(Endpoints, TheApiUrlIsNormalisedIntoThePrimary) {
   }
 }
 
-TEST(Endpoints, TheRelayVariableReplacesOnlyThePrimary) {
+TEST(Endpoints, TheRelayVariableIsReadNormalisedOrNotAtAll) {
   const auto builtin = builtin_base_urls();
   EXPECT_EQ(builtin.primary, builtin_primary_base_url);
   EXPECT_EQ(builtin.fallback, builtin_fallback_base_url);
+  EXPECT_EQ(builtin.replacement, std::nullopt);
   EXPECT_TRUE(builtin.primary.starts_with("https://") && builtin.primary.ends_with("/production"));
   EXPECT_TRUE(builtin.fallback.starts_with("https://") && builtin.fallback.ends_with("/production"));
 
   struct Case {
     std::optional<std::string> variable;
-    std::string primary;
+    std::optional<std::string> replacement;
   };
   for (const Case& c : std::vector<Case>{
-           {std::nullopt, builtin.primary},
-           {"", builtin.primary},
-           {"  ", builtin.primary},
+           {std::nullopt, std::nullopt},
+           {"", std::nullopt},
+           {"  ", std::nullopt},
            {"http://127.0.0.1:47820/production", "http://127.0.0.1:47820/production"},
            {"http://127.0.0.1:47820/production/v2/", "http://127.0.0.1:47820/production"},
-           {"\xFF\xFE", builtin.primary},  // not UTF-8: not a usable value
+           {"\xFF\xFE", std::nullopt},  // not UTF-8: not a usable value
        }) {
     SCOPED_TRACE(c.variable.value_or("(unset)"));
     std::map<std::string, std::string, std::less<>> values;
     if (c.variable) values.emplace(std::string(relay_url_variable), *c.variable);
     const auto urls = relay_base_urls(platform::MapEnvironment(values));
-    EXPECT_EQ(urls.primary, c.primary);
+    EXPECT_EQ(urls.replacement, c.replacement);
+    EXPECT_EQ(urls.primary, builtin.primary);
     EXPECT_EQ(urls.fallback, builtin.fallback);
+  }
+}
+
+// The variable is ours and replaces both built-in relays; a call's own API URL keeps the
+// built-in fallback behind it.
+TEST(Endpoints, WhichRelaysACallUses) {
+  const std::string local = "http://127.0.0.1:47820/production";
+  const std::string given = "https://given.test/custom";
+  const std::string primary(builtin_primary_base_url);
+  const std::string fallback(builtin_fallback_base_url);
+  struct Case {
+    std::string name;
+    std::optional<std::string> variable;
+    std::optional<std::string> api_url;
+    std::vector<std::string> endpoints;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"neither", std::nullopt, std::nullopt, {primary, fallback}},
+           {"variable blank", "  ", std::nullopt, {primary, fallback}},
+           {"variable set", local + "/v2", std::nullopt, {local}},
+           {"api_url given", std::nullopt, given + "/v2/", {given, fallback}},
+           {"both", local, given, {given, fallback}},
+       }) {
+    SCOPED_TRACE(c.name);
+    std::map<std::string, std::string, std::less<>> values;
+    if (c.variable) values.emplace(std::string(relay_url_variable), *c.variable);
+    EXPECT_EQ(endpoints_for(relay_base_urls(platform::MapEnvironment(values)), c.api_url), c.endpoints);
+  }
+}
+
+TEST(Endpoints, AFailingReplacementRelayIsNotFollowedByAnyOther) {
+  RelayHarness harness;
+  fakes::FakeHttpServer local;
+  local.on("POST", "/production/v2/chat", [](const RecordedRequest&) { return json_reply(503, "down"); });
+  harness.primary_answers("/v2/chat", json_reply(200, R"({"response":"primary"})"));
+  harness.fallback.on("POST", "/production/v2/chat",
+                      [](const RecordedRequest&) { return json_reply(200, R"({"response":"fallback"})"); });
+  RelayBaseUrls base_urls = harness.base_urls();
+  base_urls.replacement = local.url("/production");
+  auto client = QuorvexClient::create("qvx_live_abc", std::nullopt, base_urls, harness.executor(), harness.clock);
+  ASSERT_TRUE(client.has_value()) << client.error();
+  ChatRequest request;
+  request.messages = {{"user", "hi"}};
+
+  auto reply = harness.run(chat_on(std::move(*client), request));
+
+  ASSERT_FALSE(reply.has_value());
+  EXPECT_EQ(reply.error(), "All inference endpoints failed: All endpoints exhausted: " + *base_urls.replacement +
+                               ": HTTP 503; " + *base_urls.replacement + ": HTTP 503; " + *base_urls.replacement +
+                               ": HTTP 503");
+  EXPECT_EQ(local.request_count(), 3U);
+  EXPECT_EQ(harness.primary.request_count() + harness.fallback.request_count(), 0U);
+}
+
+// The key is in a header of every request: plain HTTP only to this machine.
+TEST(PlainHttp, TheKeyGoesOverPlainHttpOnlyToLoopback) {
+  const std::string refused = "Refusing to send the API key over plain HTTP to ";
+  struct Case {
+    std::vector<std::string> endpoints;
+    std::string expected;  // empty: accepted
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"http://127.0.0.1:47820/production"}, ""},
+           {{"http://127.9.9.9/production", "https://gateway.test/production"}, ""},
+           {{"http://localhost:47820/production"}, ""},
+           {{"http://[::1]:47820/production"}, ""},
+           {{"https://relay.example/production"}, ""},
+           {{"HTTPS://relay.example/production"}, ""},
+           {{"", "https://gateway.test/production"}, ""},  // not a URL: the client sends nothing
+           {{"http://relay.example/production"}, refused + "relay.example; use https"},
+           {{"HTTP://Relay.Example/production"}, refused + "relay.example; use https"},
+           {{"http://10.1.2.3:8080/production"}, refused + "10.1.2.3; use https"},
+           {{"http://[2001:db8::1]/production"}, refused + "[2001:db8::1]; use https"},
+           {{"https://relay.test/production", "http://gateway.test/production"}, refused + "gateway.test; use https"},
+       }) {
+    SCOPED_TRACE(c.endpoints.front());
+    const auto verdict = refuse_plain_http_off_loopback(c.endpoints);
+    EXPECT_EQ(verdict ? std::string() : verdict.error(), c.expected);
+  }
+}
+
+TEST(PlainHttp, ARefusedRelayIsRefusedBeforeAnyRequestOrChunk) {
+  struct Case {
+    std::string name;
+    std::optional<std::string> replacement;
+    std::optional<std::string> api_url;
+  };
+  for (const Case& c : std::vector<Case>{{"variable", "http://relay.example/production", std::nullopt},
+                                         {"api_url", std::nullopt, "http://relay.example/production/v2"}}) {
+    SCOPED_TRACE(c.name);
+    RelayHarness harness;
+    harness.primary_answers("/v2/chat", json_reply(200, R"({"response":"x"})"));
+    auto params = testing::prompt_params("Hello");
+    params.api_url = c.api_url;
+    RelayBaseUrls base_urls = harness.base_urls();
+    base_urls.replacement = c.replacement;
+    RelayContext context{harness.events, harness.executor(), harness.clock, base_urls};
+
+    auto outcome = harness.run(run_quorvex_query(context, std::move(params)));
+
+    ASSERT_FALSE(outcome.has_value());
+    EXPECT_EQ(outcome.error(), "Refusing to send the API key over plain HTTP to relay.example; use https");
+    EXPECT_TRUE(harness.events.events().empty());
+    EXPECT_EQ(harness.primary.request_count() + harness.fallback.request_count(), 0U);
+  }
+}
+
+// A reply is outside input: nesting past the cap is a parse failure, not a walk down the stack.
+TEST(QuorvexClient, AReplyNestedTooDeepIsAParseFailure) {
+  const auto nested = [](std::size_t arrays) {
+    return R"({"response":"ok","extra":)" + std::string(arrays, '[') + std::string(arrays, ']') + "}";
+  };
+  struct Case {
+    std::string name;
+    std::string body;
+    std::string expected;  // empty: read
+  };
+  for (const Case& c : std::vector<Case>{
+           {"sixty_four_levels", nested(63), ""},
+           {"sixty_five_levels", nested(64), "JSON nested deeper than 64 levels"},
+           {"a_hundred_thousand_levels", std::string(100'000, '['), "JSON nested deeper than 64 levels"},
+       }) {
+    SCOPED_TRACE(c.name);
+    RelayHarness harness;
+    harness.primary_answers("/v2/chat", json_reply(200, c.body));
+    ChatRequest request;
+    request.messages = {{"user", "hi"}};
+    auto reply = harness.run(chat_on(make_client(harness), request));
+    if (c.expected.empty()) {
+      ASSERT_TRUE(reply.has_value()) << reply.error();
+      EXPECT_EQ(reply->response, "ok");
+    } else {
+      ASSERT_FALSE(reply.has_value());
+      EXPECT_TRUE(reply.error().starts_with("Failed to parse response: " + c.expected + " \u2014 body: "))
+          << reply.error().substr(0, 200);
+    }
   }
 }
 

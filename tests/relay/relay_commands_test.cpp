@@ -353,8 +353,9 @@ TEST_F(RelayCommands, RelayInfoTellsTheBaseUrlsInEffect) {
   testing::RecordingEventSink events;
   auto configured = call("quorvex_relay_info", Json::object(), events);
   ASSERT_TRUE(configured.has_value());
-  EXPECT_EQ(configured->dump(), R"({"primary_base_url":")" + server_.url("/production") +
-                                    R"(","fallback_base_url":")" + std::string(builtin_fallback_base_url) + R"("})");
+  // QUORVEX_RELAY_URL is the only relay in effect: no fallback behind it.
+  EXPECT_EQ(configured->dump(),
+            R"({"primary_base_url":")" + server_.url("/production") + R"(","fallback_base_url":null})");
 
   platform::MapEnvironment plain;
   startup::Core core(plain, events, testing::memory_secret_store());

@@ -1,12 +1,15 @@
 #include "loomi/net/url.hpp"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netinet/in.h>
 
 #include <charconv>
 #include <memory>
 #include <string>
 
 #include "curl_global.hpp"
+#include "loomi/text/ascii.hpp"
 
 namespace loomi::net {
 
@@ -75,6 +78,19 @@ std::expected<Origin, Failure> origin_of(std::string_view url) {
     return std::unexpected(Failure{FailureKind::other, "bad port in URL: " + std::string(url)});
   }
   return Origin{lowercase(std::move(*scheme)), lowercase(std::move(*host)), port_number};
+}
+
+bool is_loopback_host(std::string_view host) {
+  if (text::to_lower_ascii(host) == "localhost") return true;
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+    host = host.substr(1, host.size() - 2);
+  }
+  const std::string address(host);
+  in_addr v4{};
+  if (inet_pton(AF_INET, address.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  if (inet_pton(AF_INET6, address.c_str(), &v6) == 1) return IN6_IS_ADDR_LOOPBACK(&v6);
+  return false;
 }
 
 std::expected<std::string, Failure> resolve_url(std::string_view base, std::string_view location) {
