@@ -15,7 +15,8 @@ RUNNER = sys.argv.pop(1) if len(sys.argv) > 1 else "build/quorvex-loomi-invoke"
 
 
 def invoke(name, arguments):
-    done = subprocess.run([RUNNER, command(name), json.dumps(arguments)], capture_output=True,
+    # The arguments hold secrets: through standard input, not the command line.
+    done = subprocess.run([RUNNER, command(name), "-"], input=json.dumps(arguments), capture_output=True,
                           text=True, timeout=30)
     return done.returncode, json.loads(done.stdout.splitlines()[-1]), done.stdout + done.stderr
 

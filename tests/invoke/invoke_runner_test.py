@@ -12,10 +12,10 @@ from contract import command, commands, not_a_command  # noqa: E402
 RUNNER = sys.argv.pop(1) if len(sys.argv) > 1 else "build/quorvex-loomi-invoke"
 
 
-def invoke(*args, env_extra=None, env_remove=()):
+def invoke(*args, env_extra=None, env_remove=(), stdin=None):
     env = {k: v for k, v in os.environ.items() if k not in env_remove}
     env.update(env_extra or {})
-    done = subprocess.run([RUNNER, *args], capture_output=True, text=True, env=env, timeout=30)
+    done = subprocess.run([RUNNER, *args], input=stdin, capture_output=True, text=True, env=env, timeout=30)
     lines = [json.loads(line) for line in done.stdout.splitlines()]
     return done.returncode, lines, done.stderr
 
@@ -77,9 +77,35 @@ class InvokeRunner(unittest.TestCase):
         self.assertEqual(lines[0]["ok"]["platform"], "macos")
 
     def test_bad_json_arguments_are_a_usage_error(self):
-        done = subprocess.run([RUNNER, command("app_version"), "{"], capture_output=True, text=True, timeout=30)
-        self.assertEqual(done.returncode, 2)
-        self.assertEqual(done.stdout, "")
+        for given, stdin in (("{", None), ("-", "{"), ("-", ""), ("[" * 65 + "]" * 65, None), ("-", "[" * 100000)):
+            with self.subTest(arguments=given, stdin=(stdin or "")[:10]):
+                done = subprocess.run([RUNNER, command("app_version"), given], input=stdin, capture_output=True,
+                                      text=True, timeout=30)
+                self.assertEqual(done.returncode, 2)
+                self.assertEqual(done.stdout, "")
+                self.assertIn("JSON-ARGS is not valid JSON", done.stderr)
+        done = subprocess.run([RUNNER, command("app_version"), "[" * 100000], capture_output=True, text=True,
+                              timeout=30)
+        self.assertIn("nested deeper than 64 levels", done.stderr)
+
+    def test_a_dash_reads_the_arguments_from_standard_input(self):
+        # Secrets go this way: a command line can be read by every local user through /proc.
+        relay = {"QUORVEX_RELAY_URL": "http://127.0.0.1:9/production"}
+        key = "qvx_live_never_on_the_command_line"
+        cases = [
+            (command("app_version"), "{}", {}, (0, [{"ok": "0.4.4"}])),
+            (command("quorvex_query"), json.dumps({"params": {"prompt": " ", "api_key": key}}), relay,
+             (1, [{"error": "Prompt cannot be empty"}])),
+            (command("quorvex_validate_key"), json.dumps({"apiKey": "", "apiUrl": None}), relay,
+             (1, [{"error": "Quorvex API key is required"}])),
+            (command("quorvex_validate_key"), json.dumps({"apiKey": key, "apiUrl": "http://relay.example/production"}),
+             relay, (1, [{"error": "Refusing to send the API key over plain HTTP to relay.example; use https"}])),
+        ]
+        for name, stdin, env, expected in cases:
+            with self.subTest(command=name, stdin=stdin):
+                code, lines, errors = invoke(name, "-", stdin=stdin, env_extra=env)
+                self.assertEqual((code, lines), expected)
+                self.assertNotIn(key, errors)
 
 
 if __name__ == "__main__":

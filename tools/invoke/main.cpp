@@ -1,6 +1,7 @@
-// quorvex-loomi-invoke COMMAND ['JSON-ARGS']: runs one command through the application's own
+// quorvex-loomi-invoke COMMAND ['JSON-ARGS' | -]: runs one command through the application's own
 // command table and state, with no window. Every event is printed as one JSON line, then the
-// outcome as {"ok": RESULT} or {"error": MESSAGE}. Logs go to standard error.
+// outcome as {"ok": RESULT} or {"error": MESSAGE}. Logs go to standard error. With "-" the
+// arguments are read from standard input, so a secret among them never shows in the process list.
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <iostream>
 #include <mutex>
 
+#include "command_arguments.hpp"
 #include "logging/logging.hpp"
 #include "platform/environment.hpp"
 #include "platform/linux/libsecret_store.hpp"
@@ -31,7 +33,7 @@ class PrintingEventSink final : public loomi::platform::EventSink {
 };
 
 int usage() {
-  std::cerr << "usage: quorvex-loomi-invoke COMMAND ['JSON-ARGS']\n";
+  std::cerr << "usage: quorvex-loomi-invoke COMMAND ['JSON-ARGS' | -]   (- reads JSON-ARGS from standard input)\n";
   return 2;
 }
 
@@ -41,11 +43,12 @@ int main(int argc, char** argv) {
   if (argc < 2 || argc > 3) return usage();
   loomi::Json arguments = loomi::Json::object();
   if (argc == 3) {
-    arguments = loomi::Json::parse(argv[2], nullptr, false);
-    if (arguments.is_discarded()) {
-      std::cerr << "JSON-ARGS is not valid JSON\n";
+    auto given = loomi::invoke::command_arguments(argv[2], std::cin);
+    if (!given) {
+      std::cerr << given.error() << '\n';
       return 2;
     }
+    arguments = std::move(*given);
   }
 
   const loomi::platform::ProcessEnvironment environment;
