@@ -70,8 +70,9 @@ class StandIn:
 
 def invoke(base_url, name, arguments):
     env = dict(os.environ, QUORVEX_RELAY_URL=base_url)
-    done = subprocess.run([INVOKE, command(name), json.dumps(arguments)], capture_output=True, text=True,
-                          env=env, timeout=60)
+    # The arguments carry the key: through standard input, never the command line.
+    done = subprocess.run([INVOKE, command(name), "-"], input=json.dumps(arguments), capture_output=True,
+                          text=True, env=env, timeout=60)
     return done.returncode, [json.loads(line) for line in done.stdout.splitlines()]
 
 
@@ -155,7 +156,7 @@ class ChatThroughTheRunner(unittest.TestCase):
         code, lines = invoke(self.standin.base_url + "/", "quorvex_relay_info", {})
         self.assertEqual(code, 0)
         self.assertEqual(lines[0]["ok"]["primary_base_url"], self.standin.base_url)
-        self.assertTrue(lines[0]["ok"]["fallback_base_url"].startswith("https://"))
+        self.assertIsNone(lines[0]["ok"]["fallback_base_url"], "the configured relay is the only one")
 
 
 class StandInAlone(unittest.TestCase):
