@@ -14,6 +14,7 @@
 #include "platform/shell_window_manager.hpp"
 #include "startup/core.hpp"
 #include "startup/large_stack_thread.hpp"
+#include "startup/process_environment.hpp"
 #include "startup/shell_config.hpp"
 
 namespace {
@@ -27,9 +28,10 @@ namespace {
 
 int main() {
   using namespace loomi;
-  // Before any thread exists: it changes the process environment the web processes inherit.
+  // Before any thread exists: both change the process environment the web processes inherit.
+  // The API keys are taken out of it here and reach the core only through `environment`.
+  const auto environment = startup::take_process_environment();
   platform::gtk::prefer_cpu_painting();
-  const platform::ProcessEnvironment environment;
 
   // 1. Logging.
   const auto filter = logging::LogFilter::from_setting(environment.text(logging::filter_variable));

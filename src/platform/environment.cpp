@@ -16,6 +16,19 @@ std::optional<std::string> ProcessEnvironment::raw(std::string_view name) const 
   return std::string(value);
 }
 
+ProcessEnvironmentTakingOut::ProcessEnvironmentTakingOut(std::span<const std::string_view> taken_out) {
+  const ProcessEnvironment process;
+  for (const std::string_view name : taken_out) {
+    taken_out_.insert_or_assign(std::string(name), process.raw(name));
+    ::unsetenv(std::string(name).c_str());
+  }
+}
+
+std::optional<std::string> ProcessEnvironmentTakingOut::raw(std::string_view name) const {
+  if (const auto it = taken_out_.find(name); it != taken_out_.end()) return it->second;
+  return ProcessEnvironment().raw(name);
+}
+
 std::optional<std::string> MapEnvironment::raw(std::string_view name) const {
   const auto it = values_.find(name);
   if (it == values_.end()) return std::nullopt;

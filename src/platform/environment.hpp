@@ -5,6 +5,7 @@
 
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,20 @@ class Environment {
 class ProcessEnvironment final : public Environment {
  public:
   std::optional<std::string> raw(std::string_view name) const override;
+};
+
+// The process environment, except for the named variables: each is read once when this is built,
+// then removed from the process, and from then on answered from here. Whatever starts later (a
+// thread, a web process, a program the link opener runs) no longer finds them. Build it first
+// thing in main: changing the environment while another thread reads it is not safe.
+class ProcessEnvironmentTakingOut final : public Environment {
+ public:
+  explicit ProcessEnvironmentTakingOut(std::span<const std::string_view> taken_out);
+  std::optional<std::string> raw(std::string_view name) const override;
+
+ private:
+  // Unset variables are kept too (as nothing), so a later setenv of one is still not read.
+  std::map<std::string, std::optional<std::string>, std::less<>> taken_out_;
 };
 
 class MapEnvironment final : public Environment {

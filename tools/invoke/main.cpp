@@ -11,9 +11,9 @@
 
 #include "command_arguments.hpp"
 #include "logging/logging.hpp"
-#include "platform/environment.hpp"
 #include "platform/linux/libsecret_store.hpp"
 #include "startup/core.hpp"
+#include "startup/process_environment.hpp"
 
 namespace {
 
@@ -40,6 +40,8 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything else, as in the application: the API keys leave the process environment.
+  const auto environment = loomi::startup::take_process_environment();
   if (argc < 2 || argc > 3) return usage();
   loomi::Json arguments = loomi::Json::object();
   if (argc == 3) {
@@ -51,7 +53,6 @@ int main(int argc, char** argv) {
     arguments = std::move(*given);
   }
 
-  const loomi::platform::ProcessEnvironment environment;
   const auto filter = loomi::logging::LogFilter::from_setting(
       environment.text(loomi::logging::filter_variable));
   if (!loomi::logging::install(filter, loomi::logging::Destination::standard_error)) std::abort();
