@@ -34,26 +34,30 @@ AnthropicClient client_for(boost::asio::io_context& io, const FakeHttpServer& se
   return std::move(*client);
 }
 
+// With one thread and with several: the reader and the consumer may run on different threads of
+// the runtime, and the order must hold all the same.
 TEST(ClientStream, DeliversEveryEventToTheHandlerAndThenTheReceiver) {
-  FakeHttpServer server;
-  // Many small pieces, so events are completed across network reads.
-  auto reply = event_stream("");
-  reply.body.clear();
   const std::string body = short_reply_body();
-  for (std::size_t at = 0; at < body.size(); at += 7) reply.body.push_back({body.substr(at, 7)});
-  reply.framing = fakes::Framing::chunked;
-  server.on("POST", "/v1/messages", answer_in_turn({reply}));
-  boost::asio::io_context io;
-  const auto client = client_for(io, server);
-  auto handler = std::make_shared<KeepingHandler>();
-
-  auto outcome = loomi::testing::run(io, read_stream(client, handler));
-
-  ASSERT_TRUE(outcome.has_value()) << to_display_text(outcome.error());
   const auto expected = read_sse_events(body);
   ASSERT_EQ(expected.size(), 5u);
-  EXPECT_EQ(*outcome, expected);
-  EXPECT_EQ(handler->events(), expected);
+  for (const int threads : {1, 4}) {
+    FakeHttpServer server;
+    // Many small pieces, so events are completed across network reads.
+    auto reply = event_stream("");
+    reply.body.clear();
+    for (std::size_t at = 0; at < body.size(); at += 7) reply.body.push_back({body.substr(at, 7)});
+    reply.framing = fakes::Framing::chunked;
+    server.on("POST", "/v1/messages", answer_in_turn({reply}));
+    boost::asio::io_context io;
+    const auto client = client_for(io, server);
+    auto handler = std::make_shared<KeepingHandler>();
+
+    auto outcome = loomi::testing::run(io, read_stream(client, handler), threads);
+
+    ASSERT_TRUE(outcome.has_value()) << threads << ": " << to_display_text(outcome.error());
+    EXPECT_EQ(*outcome, expected) << threads;
+    EXPECT_EQ(handler->events(), expected) << threads;
+  }
 }
 
 TEST(ClientStream, ABodyCutOffEndsWithAStreamErrorEvent) {
