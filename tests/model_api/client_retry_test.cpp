@@ -188,6 +188,31 @@ TEST(ClientFailure, NoConnectionIsAnHttpErrorWithoutRetry) {
   EXPECT_TRUE(seen.waits.empty());
 }
 
+boost::asio::awaitable<Outcome> send_unwritable(const AnthropicClient& client) {
+  auto request = testing::small_request();
+  request.model = "m\xff";  // not UTF-8: the body cannot be written
+  auto handler = std::make_shared<NullStreamHandler>();
+  auto started = co_await client.create_message_stream(std::move(request), std::move(handler));
+  if (!started) co_return std::unexpected(std::move(started.error()));
+  co_return std::vector<StreamEvent>{};
+}
+
+TEST(ClientFailure, ARequestThatCannotBeWrittenIsAJsonErrorAndNothingIsSent) {
+  FakeHttpServer server;
+  server.on("POST", "/v1/messages", answer_in_turn({event_stream(short_reply_body())}));
+  boost::asio::io_context io;
+  auto client = AnthropicClient::create(testing::config_for(server), io.get_executor());
+  ASSERT_TRUE(client.has_value());
+
+  const Outcome outcome = loomi::testing::run(io, send_unwritable(*client));
+
+  ASSERT_FALSE(outcome.has_value());
+  EXPECT_TRUE(std::holds_alternative<ClaudeError::Json>(outcome.error().value))
+      << to_display_text(outcome.error());
+  EXPECT_TRUE(to_display_text(outcome.error()).starts_with("JSON error: "));
+  EXPECT_EQ(server.request_count(), 0u);
+}
+
 TEST(ClientCreate, RefusesAnEmptyKey) {
   boost::asio::io_context io;
   ClientConfig config;
