@@ -1,9 +1,11 @@
 # The two commands users need: `make run` and `make test`. Both install what is missing first.
 BUILD_DIR    := build
 SANITIZE_DIR := build/sanitize
+FUZZ_DIR     := build/fuzz
+FUZZ_SECONDS := 60
 CMAKE_FLAGS  := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all bootstrap build build-sanitize run test clean
+.PHONY: all bootstrap build build-sanitize run test fuzz clean
 
 all: build
 
@@ -24,6 +26,17 @@ run: build
 
 test: build build-sanitize
 	@scripts/test
+
+# Each fuzz target of fuzz/ for FUZZ_SECONDS on mutations of its saved inputs, under the
+# sanitizers; an input that breaks a check is left in FUZZ_DIR as crash-<seed>.
+fuzz: bootstrap
+	@cmake -S . -B $(FUZZ_DIR) $(CMAKE_FLAGS) -DLOOMI_SANITIZE=ON >/dev/null
+	@cmake --build $(FUZZ_DIR) --target sse_split-fuzzer records-fuzzer
+	@for target in sse_split records; do \
+	  echo "== fuzzing $$target for $(FUZZ_SECONDS) s"; \
+	  $(FUZZ_DIR)/fuzz/$$target-fuzzer -max_total_time=$(FUZZ_SECONDS) \
+	    -artifact_prefix=$(FUZZ_DIR)/ fuzz/corpus/$$target || exit 1; \
+	done
 
 clean:
 	rm -rf $(BUILD_DIR)
