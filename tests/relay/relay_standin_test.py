@@ -502,6 +502,11 @@ class AcceptErrors(unittest.TestCase):
         threading.Thread(target=lambda: [log.put(line) for line in standin.process.stdout], daemon=True).start()
         held = []
         try:
+            # One connection ended first: the sanitizer build checks dynamic types by probing memory
+            # through a pipe, which fails once no descriptor is left, so its checks along the road of
+            # an ending connection are made (and cached) while descriptors are still free.
+            socket.create_connection(("127.0.0.1", standin.port), timeout=10).close()
+            self.assertEqual(standin.post("/v2/validate-key")[0], 200)
             # More connections than it has descriptors left: the kernel queues the rest, and each
             # accept then fails with "too many open files" until a descriptor is free again.
             for _ in range(32):
