@@ -228,7 +228,7 @@ class StandInAlone(unittest.TestCase):
                     self.assertEqual(lines[-2]["payload"]["error"], expected)
 
     def test_fixed_status_and_delay_apply_to_every_path(self):
-        # A 503 would send the application on to the built-in fallback, so it is checked here directly.
+        # Checked with plain requests: the headless runner would only report its retries.
         standin = StandIn("--status", "503", "--delay-ms", "200")
         try:
             started = time.monotonic()
