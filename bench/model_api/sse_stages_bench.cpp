@@ -2,7 +2,8 @@
 // road run alone, on the same bytes, so the figures compare with the whole reader's
 // (reader_realistic_reply/1460). Stages: UTF-8 decoding; decoding and line splitting; those plus
 // framing; then, on frames cut beforehand, the JSON reading of their data alone and the whole
-// conversion of frames to events (JSON reading included).
+// conversion of frames to events (JSON reading included). The same split for the long line, at 2
+// and 8 MiB, shows which stage bends the 8 MiB / 2 MiB ratio away from 4.
 
 #include <benchmark/benchmark.h>
 
@@ -98,6 +99,32 @@ void stage_frames_to_events(benchmark::State& state) {
   count_bytes(state, reply().size());
 }
 BENCHMARK(stage_frames_to_events)->Unit(benchmark::kMillisecond);
+
+void long_line_split_and_frame(benchmark::State& state) {
+  const std::string body = one_long_line(static_cast<std::size_t>(state.range(0)) << 20);
+  const auto pieces = pieces_of(body, 1460);
+  std::size_t frames = 0;
+  for (auto _ : state) {
+    model_api::SseLineSplitter splitter;
+    model_api::SseLineParser parser;
+    for (const std::string_view piece : pieces) {
+      splitter.feed(piece, [&](std::string_view line) {
+        if (parser.feed_line(line)) ++frames;
+      });
+    }
+    benchmark::DoNotOptimize(frames);
+  }
+  count_bytes(state, body.size());
+}
+BENCHMARK(long_line_split_and_frame)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond);
+
+void long_line_frame_to_event(benchmark::State& state) {
+  const std::string body = one_long_line(static_cast<std::size_t>(state.range(0)) << 20);
+  const model_api::SseFrame frame{"content_block_delta", body.substr(body.find('{'))};
+  for (auto _ : state) benchmark::DoNotOptimize(model_api::frame_to_event(frame));
+  count_bytes(state, body.size());
+}
+BENCHMARK(long_line_frame_to_event)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace loomi::bench
