@@ -67,8 +67,14 @@ std::string names_of(const std::vector<StreamEvent>& events) {
 
 void compare(const Heard& whole, const Heard& pieces) {
   if (whole.events != pieces.events) {
+    std::size_t first = 0;
+    while (first < whole.events.size() && first < pieces.events.size() &&
+           whole.events[first] == pieces.events[first]) {
+      ++first;
+    }
     fail_check("the events depend on where the body was cut",
-               "whole: " + names_of(whole.events) + "\npieces: " + names_of(pieces.events));
+               "first difference at event " + std::to_string(first) + "\nwhole: " +
+                   names_of(whole.events) + "\npieces: " + names_of(pieces.events));
   }
   if (whole.diagnosed != pieces.diagnosed) {
     fail_check("the unhandled-event notes depend on where the body was cut",
