@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Streaming in the real application's WebKit view: a reply of about 100 KB with ten code blocks
 arrives as 2,000 text pieces, one per animation frame, through the page's own "stream-chunk"
-listener. WebKit has no performance trace to read, so the page measures each frame's main-thread
+listener, as the reply of the prompt the page has just sent (the relay stand-in holds that prompt
+unanswered, and its query's identifier names the pieces). WebKit has no performance trace to read, so the page measures each frame's main-thread
 busy time itself: from the start of the animation-frame callback that hands over a piece to the
 first task after that frame's rendering update (script, style, layout and paint recording).
 Printed: median and 95th percentile over the first and the last 200 pieces, and their ratio.
@@ -15,7 +16,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))
-from harness import Application, Xvfb, wait_until  # noqa: E402
+from harness import CANARY_KEY, Application, RelayStandin, Xvfb, wait_until  # noqa: E402
 from main_window import MainWindow  # noqa: E402
 
 PIECES = int(os.environ.get("PIECES", "2000"))
@@ -45,7 +46,7 @@ const busy = [];
 let index = 0;
 const frame = () => {
   const start = performance.now();
-  bridge.__dispatch('stream-chunk', { event_type: 'text_delta', query_id: 'bench', text: pieces[index] });
+  bridge.__dispatch('stream-chunk', { event_type: 'text_delta', query_id: window.__benchQuery, text: pieces[index] });
   index += 1;
   setTimeout(() => {
     busy.push(performance.now() - start);
@@ -67,13 +68,25 @@ def main():
     text = reply()
     size = -(-len(text) // PIECES)
     pieces = [text[i * size:(i + 1) * size] for i in range(PIECES)]
-    with Xvfb() as xvfb, Application(os.path.join(build, "quorvex-loomi"), xvfb.display,
-                                     tempfile.mkdtemp(prefix="loomi-bench-")) as app:
+    # The stand-in holds the prompt far longer than the benchmark runs: the pieces come from here.
+    with Xvfb() as xvfb, RelayStandin(build, "--delay-ms", "600000") as standin, \
+            Application(os.path.join(build, "quorvex-loomi"), xvfb.display, tempfile.mkdtemp(prefix="loomi-bench-"),
+                        extra_env={"QUORVEX_RELAY_URL": standin.url}) as app:
         session = app.session
-        MainWindow(session).open_main_view()
+        window = MainWindow(session)
+        if window.skip_first_run() != "main":
+            wait_until(window.key_field_shown, 20, "the key field")
+            window.enter_key(CANARY_KEY)
+            window.start_chatting(timeout=10)
+        window.wait_for_screen("main", 20)
+        # The chat shows only the pieces of the request it sent: learn that query's identifier.
+        session.run("window.__benchQuery = null; window.__LOOMI_INTERNALS__.listen('stream-chunk', (chunk) => {"
+                    " window.__benchQuery = window.__benchQuery ?? chunk.query_id; });")
+        window.send("Write the long answer")
+        wait_until(lambda: session.poll("return window.__benchQuery"), 20, "the relay query to begin")
         # Load the renderer and the grammar first, so the figures hold streaming only.
-        session.run("window.__LOOMI_INTERNALS__.__dispatch('stream-chunk', "
-                    "{event_type: 'text_delta', query_id: 'warm', text: '```python\\nx = 1\\n```\\n\\n'});")
+        session.run("window.__LOOMI_INTERNALS__.__dispatch('stream-chunk', {event_type: 'text_delta', "
+                    "query_id: window.__benchQuery, text: '```python\\nx = 1\\n```\\n\\n'});")
         wait_until(lambda: session.poll("return document.querySelector('pre') !== null"), 20, "the code renderer")
         session.set_script_timeout(600_000)
         busy = session.run_async(STREAM, pieces, timeout=600)
