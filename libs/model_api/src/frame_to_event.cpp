@@ -3,7 +3,9 @@
 #include <utility>
 
 #include "json_fields.hpp"
+#include "frame_to_event_by_json.hpp"
 #include "loomi/model_api/outside_json.hpp"
+#include "text_delta_fast_path.hpp"
 
 namespace loomi::model_api {
 namespace {
@@ -74,11 +76,25 @@ Event error(const Json& value) {
                          detail::string_if_present(*error, "message").value_or("Unknown error")}};
 }
 
+std::string_view name_of(const SseFrame& frame) {
+  return frame.event ? std::string_view(*frame.event) : std::string_view();
+}
+
 }  // namespace
 
 std::optional<StreamEvent> frame_to_event(const SseFrame& frame,
                                           const SseDiagnosticSink& diagnostics) {
-  const std::string_view name = frame.event ? std::string_view(*frame.event) : std::string_view();
+  if (name_of(frame) == "content_block_delta") {
+    if (auto event = detail::read_plain_text_delta(frame.data)) return event;
+  }
+  return detail::frame_to_event_by_json(frame, diagnostics);
+}
+
+namespace detail {
+
+std::optional<StreamEvent> frame_to_event_by_json(const SseFrame& frame,
+                                                  const SseDiagnosticSink& diagnostics) {
+  const std::string_view name = name_of(frame);
   if (name == "ping") return StreamEvent{StreamEvent::Ping{}};
   if (name == "message_stop") return StreamEvent{StreamEvent::MessageStop{}};
 
@@ -95,5 +111,7 @@ std::optional<StreamEvent> frame_to_event(const SseFrame& frame,
   if (diagnostics) diagnostics(SseDiagnostic{unhandled_event_message, name});
   return std::nullopt;
 }
+
+}  // namespace detail
 
 }  // namespace loomi::model_api
