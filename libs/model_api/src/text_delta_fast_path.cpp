@@ -1,6 +1,7 @@
 #include "text_delta_fast_path.hpp"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace loomi::model_api::detail {
@@ -129,12 +130,30 @@ std::size_t utf8_sequence_length(std::string_view text) {
   return length;
 }
 
+// Whether any of these eight bytes needs a closer look inside a string: a quote, a backslash, a
+// control character or a byte of 0x80 or more.
+bool any_special_byte(std::uint64_t word) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
+  const auto has_zero_byte = [&](std::uint64_t v) { return ((v - ones) & ~v & high_bits) != 0; };
+  return (word & high_bits) != 0 || ((word - ones * 0x20) & high_bits) != 0 ||
+         has_zero_byte(word ^ (ones * '"')) || has_zero_byte(word ^ (ones * '\\'));
+}
+
 // The body of a JSON string up to and including its closing quote.
 std::optional<std::string> read_string(std::string_view& text) {
   std::string out;
   out.reserve(text.size());  // the text is nearly all that is left, however long
   std::size_t run = 0;  // plain bytes not yet copied to `out`
   while (run < text.size()) {
+    // Plain text, eight bytes at a time.
+    while (run + 8 <= text.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + run, 8);
+      if (any_special_byte(word)) break;
+      run += 8;
+    }
+    if (run == text.size()) break;
     const unsigned char c = static_cast<unsigned char>(text[run]);
     if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
       ++run;
