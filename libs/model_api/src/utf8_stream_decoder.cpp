@@ -1,7 +1,6 @@
 #include "loomi/model_api/utf8_stream_decoder.hpp"
 
-#include <cstdint>
-#include <cstring>
+#include "ascii_prefix.hpp"
 
 namespace loomi::model_api {
 namespace {
@@ -24,21 +23,6 @@ void append_utf8(char32_t c, std::string& out) {
     out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
-}
-
-// How many bytes from the front of `bytes` are ASCII. Looks at eight bytes at a time for a set
-// high bit, since nearly all of an event stream is ASCII.
-std::size_t ascii_prefix_length(std::string_view bytes) {
-  constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
-  std::size_t length = 0;
-  while (length + 8 <= bytes.size()) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes.data() + length, 8);
-    if ((word & high_bits) != 0) break;
-    length += 8;
-  }
-  while (length < bytes.size() && static_cast<unsigned char>(bytes[length]) < 0x80) ++length;
-  return length;
 }
 
 }  // namespace
@@ -80,7 +64,7 @@ void Utf8StreamDecoder::decode(std::string_view bytes, std::string& out) {
   while (position < bytes.size()) {
     if (bytes_needed_ == 0) {
       // Between characters a run of ASCII bytes is its own text, copied in one go.
-      const std::size_t run = ascii_prefix_length(bytes.substr(position));
+      const std::size_t run = detail::ascii_prefix_length(bytes.substr(position));
       out.append(bytes.data() + position, run);
       position += run;
       if (position == bytes.size()) break;

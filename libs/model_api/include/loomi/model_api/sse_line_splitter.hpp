@@ -27,6 +27,10 @@ class SseLineSplitter {
   std::size_t scanned_bytes() const { return scanned_bytes_; }
 
  private:
+  // Hands on the lines at the front of `bytes` that need no decoding; returns how many bytes
+  // they took.
+  std::size_t feed_lines_in_place(std::string_view bytes, const LineHandler& on_line);
+
   Utf8StreamDecoder decoder_;
   std::string pending_;  // decoded text after the last line feed
   std::size_t scanned_bytes_ = 0;

@@ -17,6 +17,9 @@ class Utf8StreamDecoder {
   // are held back for the next call.
   void decode(std::string_view bytes, std::string& out);
 
+  // Whether no character is half read, so that an ASCII byte fed next stands for itself.
+  bool between_characters() const { return bytes_needed_ == 0; }
+
  private:
   void start_sequence(unsigned byte, std::string& out);
   void reset();
