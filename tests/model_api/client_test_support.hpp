@@ -1,5 +1,9 @@
 #pragma once
 
+// g++ 12 at -O2 with the sanitizers inlines Asio's coroutine-frame allocator into the coroutines
+// below and then wrongly reports its matching deallocation as mismatched.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 // What the client tests share: a loopback server answering from a script, a sleep that only
 // records its waits, a warning sink that keeps its warnings, a handler that keeps its events,
 // and a coroutine that reads a whole stream.
