@@ -215,6 +215,14 @@ bool FakeHttpServer::pause(std::chrono::milliseconds delay) {
   return !changed_.wait_for(lock, delay, [&] { return stopping_; });
 }
 
+bool FakeHttpServer::wait_for_gate(const std::shared_future<void>& gate) {
+  if (!gate.valid()) return pause(std::chrono::milliseconds::zero());
+  while (gate.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+    if (!pause(std::chrono::milliseconds::zero())) return false;
+  }
+  return true;
+}
+
 bool FakeHttpServer::answer(int fd, const ScriptedResponse& response) {
   if (!pause(response.head_delay)) return false;
   if (response.never_answer) {
@@ -237,7 +245,7 @@ bool FakeHttpServer::answer(int fd, const ScriptedResponse& response) {
   };
   for (const BodyPiece& piece : response.body) {
     for (std::size_t i = 0; i < piece.repeat; ++i) {
-      if (cut_here() || !pause(piece.delay)) return false;
+      if (cut_here() || !pause(piece.delay) || !wait_for_gate(piece.gate)) return false;
       if (chunked) {
         // An empty chunk would end the body; skip it but keep the delay.
         if (!piece.data.empty()) {

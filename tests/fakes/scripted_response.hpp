@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,11 +19,13 @@ struct HeaderField {
 };
 
 // A piece of body written with one send, after waiting `delay`; sent `repeat` times
-// (a large body does not need to sit in memory as one string).
+// (a large body does not need to sit in memory as one string). With a `gate`, the piece waits
+// until the gate is ready (or the server stops), so a test decides when the body goes on.
 struct BodyPiece {
   std::string data;
   std::chrono::milliseconds delay{0};
   std::size_t repeat = 1;
+  std::shared_future<void> gate;
 };
 
 enum class Framing { content_length, chunked };
