@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "loomi/model_api/request_builder.hpp"
+
 namespace loomi::engine {
 
 namespace {
@@ -24,6 +26,34 @@ std::uint32_t parse_max_tokens(std::string_view text) {
     if (value > std::numeric_limits<std::uint32_t>::max()) return default_max_tokens;
   }
   return static_cast<std::uint32_t>(value);
+}
+
+void Engine::update_config(EngineSettings settings) {
+  settings_ = std::move(settings);
+  client_.reset();
+}
+
+std::expected<void, std::string> Engine::initialize(boost::asio::any_io_executor executor,
+                                                    model_api::ClientHooks hooks) {
+  if (settings_.api_key.empty()) return std::unexpected(std::string(api_key_not_configured_message));
+  model_api::ClientConfig config;
+  config.api_key = settings_.api_key;
+  config.base_url = settings_.api_base;
+  config.request_timeout = engine_request_timeout;
+  auto created = model_api::AnthropicClient::create(std::move(config), std::move(executor),
+                                                    std::move(hooks));
+  if (!created) {
+    return std::unexpected(std::string(client_creation_failed_prefix) + created.error());
+  }
+  client_.reset();  // the old client goes before the new one takes its place
+  client_.emplace(std::move(*created));
+  return {};
+}
+
+model_api::CreateMessageRequest Engine::build_request(const std::string& prompt) const {
+  return model_api::CreateMessageRequestBuilder(settings_.model, settings_.max_tokens)
+      .add_message(model_api::ApiMessage{.role = "user", .content = Json(prompt)})
+      .build();
 }
 
 EngineSettings settings_from_environment(const platform::Environment& environment) {

@@ -3,14 +3,16 @@
 #include "companion_window/companion_status.hpp"
 #include "companion_window/window_commands.hpp"
 #include "credentials/secret_commands.hpp"
+#include "engine/engine_commands.hpp"
 #include "relay/relay_commands.hpp"
 #include "runtimes/build_variant.hpp"
 #include "runtimes/credits_catalog.hpp"
+#include "startup/app_identity.hpp"
 #include "startup/version_command.hpp"
 
 namespace loomi::startup {
 
-app::CommandTable build_command_table([[maybe_unused]] engine::AppState& state) {
+app::CommandTable build_command_table(engine::AppState& state) {
   app::CommandTable table;
   register_version_command(table);
   runtimes::register_build_variant_commands(table);
@@ -19,6 +21,7 @@ app::CommandTable build_command_table([[maybe_unused]] engine::AppState& state) 
   companion_window::register_companion_window_commands(table);
   relay::register_relay_commands(table);
   credentials::register_secret_commands(table);
+  engine::register_engine_commands(table, state, std::string(app_version));
   return table;
 }
 

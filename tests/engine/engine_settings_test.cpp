@@ -39,6 +39,21 @@ TEST(EngineSettings, FirstPresentVariableWins) {
   EXPECT_EQ(fallback.api_base, "http://q");
 }
 
+TEST(EngineSettings, BaseUrlPrecedence) {
+  using Vars = std::map<std::string, std::string, std::less<>>;
+  const std::vector<std::pair<Vars, std::string>> cases = {
+      {{}, "https://api.anthropic.com"},
+      {{{"QUORVEX_API_BASE", "http://q"}}, "http://q"},
+      {{{"ANTHROPIC_BASE_URL", "http://a/"}}, "http://a/"},
+      {{{"ANTHROPIC_BASE_URL", "http://a"}, {"QUORVEX_API_BASE", "http://q"}}, "http://a"},
+      {{{"ANTHROPIC_BASE_URL", ""}, {"QUORVEX_API_BASE", "http://q"}}, ""},
+  };
+  for (const auto& [vars, expected] : cases) {
+    EXPECT_EQ(settings_from_environment(platform::MapEnvironment(vars)).api_base, expected)
+        << vars.size() << " variables, expecting " << expected;
+  }
+}
+
 TEST(EngineSettings, Utf8Validation) {
   const std::vector<std::pair<std::string, bool>> cases = {
       {"", true}, {"plain", true}, {"é ✓ 🚀", true}, {"\xff", false}, {"\xc3", false},
