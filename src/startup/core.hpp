@@ -28,6 +28,8 @@ class Core {
   Core& operator=(const Core&) = delete;
 
   const app::Router& router() const { return router_; }
+  // The headless runner looks here to learn when no stream is left running.
+  const engine::AppState& state() const { return state_; }
 
   // What the shell calls with every bridge call of a page.
   platform::CallHandler call_handler() const;

@@ -2,39 +2,72 @@
 // command table and state, with no window. Every event is printed as one JSON line, then the
 // outcome as {"ok": RESULT} or {"error": MESSAGE}. Logs go to standard error. With "-" the
 // arguments are read from standard input, so a secret among them never shows in the process list.
+//
+// quorvex-loomi-invoke --script FILE|-: runs a script of commands, one JSON object per line, in
+// one process with one state (see script_runner.hpp), so the engine can be driven from outside.
 
-#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <future>
 #include <iostream>
-#include <mutex>
+#include <string_view>
 
 #include "command_arguments.hpp"
 #include "logging/logging.hpp"
+#include "output_lines.hpp"
 #include "platform/linux/libsecret_store.hpp"
+#include "script_runner.hpp"
 #include "startup/core.hpp"
 #include "startup/process_environment.hpp"
 
 namespace {
 
-class PrintingEventSink final : public loomi::platform::EventSink {
- public:
-  std::expected<void, std::string> emit(std::string_view event, const loomi::Json& payload) override {
-    loomi::Json line = loomi::Json::object();
-    line["event"] = event;
-    line["payload"] = payload;
-    std::lock_guard lock(mutex_);
-    std::cout << loomi::to_json_text(line) << '\n' << std::flush;
-    return {};
-  }
-
- private:
-  std::mutex mutex_;
-};
-
 int usage() {
-  std::cerr << "usage: quorvex-loomi-invoke COMMAND ['JSON-ARGS' | -]   (- reads JSON-ARGS from standard input)\n";
+  std::cerr << "usage: quorvex-loomi-invoke COMMAND ['JSON-ARGS' | -]   (- reads JSON-ARGS from standard input)\n"
+               "       quorvex-loomi-invoke --script FILE|-             (one {\"command\", \"args\"} per line)\n";
   return 2;
+}
+
+void install_logging(const loomi::platform::Environment& environment) {
+  const auto filter = loomi::logging::LogFilter::from_setting(
+      environment.text(loomi::logging::filter_variable));
+  if (!loomi::logging::install(filter, loomi::logging::Destination::standard_error)) std::abort();
+}
+
+int run_one_command(const loomi::platform::Environment& environment, std::string_view command,
+                    loomi::Json arguments) {
+  install_logging(environment);
+  loomi::invoke::OutputLines output(std::cout);
+  loomi::startup::Core core(environment, output,
+                            loomi::platform::secret_service::make_libsecret_store());
+  std::promise<loomi::app::CommandOutcome> answer;
+  auto answered = answer.get_future();
+  core.router().dispatch(command, arguments, [&answer](loomi::app::CommandOutcome outcome) {
+    answer.set_value(std::move(outcome));
+  });
+  const auto outcome = answered.get();
+  output.outcome(outcome);
+  return outcome ? EXIT_SUCCESS : EXIT_FAILURE;
+}
+
+int run_script_file(const loomi::platform::Environment& environment, std::string_view path) {
+  std::ifstream file;
+  if (path != "-") {
+    file.open(std::string(path));
+    if (!file) {
+      std::cerr << "cannot open script " << path << '\n';
+      return 2;
+    }
+  }
+  std::istream& input = path == "-" ? std::cin : file;
+
+  install_logging(environment);
+  loomi::invoke::OutputLines output(std::cout);
+  loomi::startup::Core core(environment, output,
+                            loomi::platform::secret_service::make_libsecret_store());
+  const loomi::invoke::ScriptOptions options{
+      .running_tasks = [&core] { return core.state().running_streams.load(); }};
+  return loomi::invoke::run_script(input, core.router(), output, std::cerr, options);
 }
 
 }  // namespace
@@ -43,6 +76,12 @@ int main(int argc, char** argv) {
   // Before anything else, as in the application: the API keys leave the process environment.
   const auto environment = loomi::startup::take_process_environment();
   if (argc < 2 || argc > 3) return usage();
+  const std::string_view first = argv[1];
+  if (first == "--script") {
+    if (argc != 3) return usage();
+    return run_script_file(environment, argv[2]);
+  }
+
   loomi::Json arguments = loomi::Json::object();
   if (argc == 3) {
     auto given = loomi::invoke::command_arguments(argv[2], std::cin);
@@ -52,27 +91,5 @@ int main(int argc, char** argv) {
     }
     arguments = std::move(*given);
   }
-
-  const auto filter = loomi::logging::LogFilter::from_setting(
-      environment.text(loomi::logging::filter_variable));
-  if (!loomi::logging::install(filter, loomi::logging::Destination::standard_error)) std::abort();
-
-  PrintingEventSink events;
-  loomi::startup::Core core(environment, events,
-                            loomi::platform::secret_service::make_libsecret_store());
-  std::promise<loomi::app::CommandOutcome> answer;
-  auto answered = answer.get_future();
-  core.router().dispatch(argv[1], arguments, [&answer](loomi::app::CommandOutcome outcome) {
-    answer.set_value(std::move(outcome));
-  });
-  const auto outcome = answered.get();
-
-  loomi::Json line = loomi::Json::object();
-  if (outcome) {
-    line["ok"] = *outcome;
-  } else {
-    line["error"] = outcome.error();
-  }
-  std::cout << loomi::to_json_text(line) << '\n' << std::flush;
-  return outcome ? EXIT_SUCCESS : EXIT_FAILURE;
+  return run_one_command(environment, first, std::move(arguments));
 }
