@@ -34,7 +34,7 @@ Heard read_whole(std::string_view body) {
   Heard heard;
   SseEventReader reader(
       [&](const SseDiagnostic& note) { heard.diagnosed.emplace_back(note.event); });
-  heard.events = reader.feed(body);
+  for (auto& event : reader.feed(body)) heard.events.push_back(std::move(event));
   heard.scanned_bytes = reader.scanned_bytes();
   return heard;
 }

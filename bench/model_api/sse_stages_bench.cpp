@@ -63,8 +63,9 @@ void stage_split_and_frame(benchmark::State& state) {
     model_api::SseLineParser parser;
     for (const std::string_view piece : pieces) {
       splitter.feed(piece, [&](std::string_view line) {
-        if (parser.feed_line(line)) ++frames;
+        if (parser.feed_line_in_place(line)) ++frames;
       });
+      parser.keep_lines();
     }
     benchmark::DoNotOptimize(frames);
   }
@@ -109,8 +110,9 @@ void long_line_split_and_frame(benchmark::State& state) {
     model_api::SseLineParser parser;
     for (const std::string_view piece : pieces) {
       splitter.feed(piece, [&](std::string_view line) {
-        if (parser.feed_line(line)) ++frames;
+        if (parser.feed_line_in_place(line)) ++frames;
       });
+      parser.keep_lines();
     }
     benchmark::DoNotOptimize(frames);
   }

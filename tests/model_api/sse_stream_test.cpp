@@ -1,6 +1,7 @@
 // Whole event-stream bodies through the reader, fed at once, one byte at a time, and cut into two
 // pieces at every possible point: the events must not depend on where the network cut the body.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -12,6 +13,8 @@
 
 namespace loomi::model_api {
 namespace {
+
+using testing::ElementsAre;
 
 struct Heard {
   std::vector<StreamEvent> events;
@@ -129,8 +132,8 @@ TEST(SseStream, GivesTheSameEventsWholeByteByByteAndAtEverySplit) {
 TEST(SseStream, DeliversAFrameAsSoonAsItsEmptyLineArrives) {
   SseEventReader reader;
   EXPECT_TRUE(reader.feed("event: ping\n").empty());
-  EXPECT_EQ(reader.feed("\nevent: message_stop\n"), std::vector<StreamEvent>{ping});
-  EXPECT_EQ(reader.feed("\n"), std::vector<StreamEvent>{StreamEvent{StreamEvent::MessageStop{}}});
+  EXPECT_THAT(reader.feed("\nevent: message_stop\n"), ElementsAre(ping));
+  EXPECT_THAT(reader.feed("\n"), ElementsAre(StreamEvent{StreamEvent::MessageStop{}}));
 }
 
 TEST(SseStream, ExaminesEachByteOfALongLineOnceWhateverThePieces) {

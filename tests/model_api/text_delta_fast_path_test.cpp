@@ -98,7 +98,7 @@ TEST(TextDeltaFastPath, GivesTheGeneralPathsEventOrLeavesTheFrameToIt) {
   for (const Case& c : cases) {
     const SseFrame frame{"content_block_delta", c.data};
     const auto fast = detail::read_plain_text_delta(c.data);
-    const auto general = detail::frame_to_event_by_json(frame, {});
+    const auto general = detail::frame_to_event_by_json(frame.view(), {});
     EXPECT_EQ(fast.has_value(), c.fast) << c.data;
     if (fast) {
       EXPECT_EQ(fast, general) << c.data;
@@ -132,7 +132,7 @@ TEST(TextDeltaFastPath, DecodesEscapesToTheirCharacters) {
 TEST(TextDeltaFastPath, OnlyFramesNamedContentBlockDeltaTakeIt) {
   for (const char* name : {"content_block_start", "ping", "unknown", ""}) {
     const SseFrame frame{name, text_delta("0", "x")};
-    EXPECT_EQ(frame_to_event(frame), detail::frame_to_event_by_json(frame, {})) << name;
+    EXPECT_EQ(frame_to_event(frame), detail::frame_to_event_by_json(frame.view(), {})) << name;
   }
   EXPECT_EQ(frame_to_event(SseFrame{std::nullopt, text_delta("0", "x")}), std::nullopt);
 }

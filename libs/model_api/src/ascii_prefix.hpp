@@ -10,10 +10,17 @@
 
 namespace loomi::model_api::detail {
 
-// How many bytes from the front of `bytes` are below 0x80, looking at eight bytes at a time.
+// How many bytes from the front of `bytes` are below 0x80, looking at 32 bytes at a time while
+// they are all ASCII, then eight.
 inline std::size_t ascii_prefix_length(std::string_view bytes) {
   constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
   std::size_t length = 0;
+  while (length + 32 <= bytes.size()) {
+    std::uint64_t words[4];
+    std::memcpy(words, bytes.data() + length, 32);
+    if (((words[0] | words[1] | words[2] | words[3]) & high_bits) != 0) break;
+    length += 32;
+  }
   while (length + 8 <= bytes.size()) {
     std::uint64_t word;
     std::memcpy(&word, bytes.data() + length, 8);

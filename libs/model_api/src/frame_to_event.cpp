@@ -76,13 +76,16 @@ Event error(const Json& value) {
                          detail::string_if_present(*error, "message").value_or("Unknown error")}};
 }
 
-std::string_view name_of(const SseFrame& frame) {
-  return frame.event ? std::string_view(*frame.event) : std::string_view();
-}
+std::string_view name_of(const SseFrameView& frame) { return frame.event.value_or(""); }
 
 }  // namespace
 
 std::optional<StreamEvent> frame_to_event(const SseFrame& frame,
+                                          const SseDiagnosticSink& diagnostics) {
+  return frame_to_event(frame.view(), diagnostics);
+}
+
+std::optional<StreamEvent> frame_to_event(const SseFrameView& frame,
                                           const SseDiagnosticSink& diagnostics) {
   if (name_of(frame) == "content_block_delta") {
     if (auto event = detail::read_plain_text_delta(frame.data)) return event;
@@ -92,7 +95,7 @@ std::optional<StreamEvent> frame_to_event(const SseFrame& frame,
 
 namespace detail {
 
-std::optional<StreamEvent> frame_to_event_by_json(const SseFrame& frame,
+std::optional<StreamEvent> frame_to_event_by_json(const SseFrameView& frame,
                                                   const SseDiagnosticSink& diagnostics) {
   const std::string_view name = name_of(frame);
   if (name == "ping") return StreamEvent{StreamEvent::Ping{}};

@@ -10,7 +10,7 @@
 
 namespace loomi::model_api::detail {
 
-std::optional<StreamEvent> frame_to_event_by_json(const SseFrame& frame,
+std::optional<StreamEvent> frame_to_event_by_json(const SseFrameView& frame,
                                                   const SseDiagnosticSink& diagnostics);
 
 }  // namespace loomi::model_api::detail

@@ -1,5 +1,6 @@
 #include "loomi/model_api/sse_event_reader.hpp"
 
+#include <iterator>
 #include <utility>
 
 namespace loomi::model_api {
@@ -7,20 +8,24 @@ namespace loomi::model_api {
 SseEventReader::SseEventReader(SseDiagnosticSink diagnostics)
     : diagnostics_(std::move(diagnostics)) {}
 
-std::vector<StreamEvent> SseEventReader::feed(std::string_view bytes) {
-  std::vector<StreamEvent> events;
+std::span<StreamEvent> SseEventReader::feed(std::string_view bytes) {
+  events_.clear();
+  // A frame usually arrives whole within one piece and is read straight from it; the parser
+  // copies only what must wait for the next piece.
   splitter_.feed(bytes, [&](std::string_view line) {
-    if (auto frame = parser_.feed_line(line)) {
-      if (auto event = frame_to_event(*frame, diagnostics_)) events.push_back(std::move(*event));
+    if (auto frame = parser_.feed_line_in_place(line)) {
+      if (auto event = frame_to_event(*frame, diagnostics_)) events_.push_back(std::move(*event));
     }
   });
-  return events;
+  parser_.keep_lines();
+  return events_;
 }
 
 std::vector<StreamEvent> read_sse_events(std::string_view body,
                                          const SseDiagnosticSink& diagnostics) {
   SseEventReader reader(diagnostics);
-  return reader.feed(body);
+  const std::span<StreamEvent> events = reader.feed(body);
+  return {std::make_move_iterator(events.begin()), std::make_move_iterator(events.end())};
 }
 
 }  // namespace loomi::model_api

@@ -1,19 +1,25 @@
 #include "text_delta_fast_path.hpp"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
+#include "utf8.hpp"
+
 namespace loomi::model_api::detail {
 namespace {
 
-constexpr std::string_view head = R"({"type":"content_block_delta","index":)";
-constexpr std::string_view middle = R"(,"delta":{"type":"text_delta","text":")";
-constexpr std::string_view tail = "}}";  // after the closing quote of the text
+constexpr char head[] = R"({"type":"content_block_delta","index":)";
+constexpr char middle[] = R"(,"delta":{"type":"text_delta","text":")";
+constexpr char tail[] = "}}";  // after the closing quote of the text
 
-bool consume(std::string_view& text, std::string_view expected) {
-  if (!text.starts_with(expected)) return false;
-  text.remove_prefix(expected.size());
+// The length is known when compiling, so the comparison is a few word compares, not a call.
+template <std::size_t size>
+bool consume(std::string_view& text, const char (&expected)[size]) {
+  constexpr std::size_t length = size - 1;  // without the terminating NUL
+  if (text.size() < length || std::memcmp(text.data(), expected, length) != 0) return false;
+  text.remove_prefix(length);
   return true;
 }
 
@@ -50,24 +56,6 @@ std::optional<char32_t> read_hex4(std::string_view& text) {
   return value;
 }
 
-void append_utf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // The escape after a backslash (already consumed). Lone or mismatched surrogates are refused,
 // as the general parser refuses them; the general path then decides.
 bool read_escape(std::string_view& text, std::string& out) {
@@ -100,68 +88,54 @@ bool read_escape(std::string_view& text, std::string& out) {
   return true;
 }
 
-// The length of the well-formed UTF-8 sequence at the front of `text` that starts with a byte
-// of 0x80 or more, or 0 when it is not well formed (RFC 3629: no overlong forms, no surrogates,
-// nothing past U+10FFFF).
-std::size_t utf8_sequence_length(std::string_view text) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned lead = byte(0);
-  std::size_t length;
-  unsigned lower = 0x80;
-  unsigned upper = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) lower = 0xA0;
-    if (lead == 0xED) upper = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) lower = 0x90;
-    if (lead == 0xF4) upper = 0x8F;
-  } else {
-    return 0;
+// Eight bytes of text as one number, the first byte in the lowest bits.
+std::uint64_t load_word(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, 8);
+  if constexpr (std::endian::native == std::endian::big) word = std::byteswap(word);
+  return word;
+}
+
+// A mask whose lowest set bit falls in the first of these eight bytes that needs a closer look
+// inside a string: a quote, a backslash, a control character or a byte of 0x80 or more. Zero
+// when all eight are plain. (The tests for a byte below a bound or equal to a value can flag a
+// byte after a true one by mistake, never one before it.)
+std::uint64_t special_bytes(std::uint64_t word) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
+  const auto zero_bytes = [](std::uint64_t v) { return (v - ones) & ~v & high_bits; };
+  return (word & high_bits) | ((word - ones * 0x20) & ~word & high_bits) |
+         zero_bytes(word ^ (ones * '"')) | zero_bytes(word ^ (ones * '\\'));
+}
+
+bool is_plain(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 0x20 && byte < 0x80 && c != '"' && c != '\\';
+}
+
+// How many bytes at the front of `text` are plain (see special_bytes).
+std::size_t plain_prefix_length(std::string_view text) {
+  std::size_t length = 0;
+  for (; length + 8 <= text.size(); length += 8) {
+    if (const std::uint64_t mask = special_bytes(load_word(text.data() + length))) {
+      return length + std::countr_zero(mask) / 8;
+    }
   }
-  if (text.size() < length) return 0;
-  if (byte(1) < lower || byte(1) > upper) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-  }
+  while (length < text.size() && is_plain(text[length])) ++length;
   return length;
 }
 
-// Whether any of these eight bytes needs a closer look inside a string: a quote, a backslash, a
-// control character or a byte of 0x80 or more.
-bool any_special_byte(std::uint64_t word) {
-  constexpr std::uint64_t ones = 0x0101010101010101ULL;
-  constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
-  const auto has_zero_byte = [&](std::uint64_t v) { return ((v - ones) & ~v & high_bits) != 0; };
-  return (word & high_bits) != 0 || ((word - ones * 0x20) & high_bits) != 0 ||
-         has_zero_byte(word ^ (ones * '"')) || has_zero_byte(word ^ (ones * '\\'));
-}
-
-// The body of a JSON string up to and including its closing quote.
-std::optional<std::string> read_string(std::string_view& text) {
-  std::string out;
-  out.reserve(text.size());  // the text is nearly all that is left, however long
+// Appends the body of a JSON string, up to its closing quote, to `out` and consumes it with the
+// quote; false when it is not a well-formed string.
+bool read_string(std::string_view& text, std::string& out) {
   std::size_t run = 0;  // plain bytes not yet copied to `out`
-  while (run < text.size()) {
-    // Plain text, eight bytes at a time.
-    while (run + 8 <= text.size()) {
-      std::uint64_t word;
-      std::memcpy(&word, text.data() + run, 8);
-      if (any_special_byte(word)) break;
-      run += 8;
-    }
-    if (run == text.size()) break;
+  while (true) {
+    run += plain_prefix_length(text.substr(run));
+    if (run == text.size()) return false;  // no closing quote
     const unsigned char c = static_cast<unsigned char>(text[run]);
-    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
-      ++run;
-      continue;
-    }
     if (c >= 0x80) {
       const std::size_t length = utf8_sequence_length(text.substr(run));
-      if (length == 0) return std::nullopt;
+      if (length == 0) return false;
       run += length;
       continue;
     }
@@ -170,13 +144,12 @@ std::optional<std::string> read_string(std::string_view& text) {
     run = 0;
     if (c == '"') {
       text.remove_prefix(1);
-      return out;
+      return true;
     }
-    if (c != '\\') return std::nullopt;  // a raw control character
+    if (c != '\\') return false;  // a raw control character
     text.remove_prefix(1);
-    if (!read_escape(text, out)) return std::nullopt;
+    if (!read_escape(text, out)) return false;
   }
-  return std::nullopt;  // no closing quote
 }
 
 }  // namespace
@@ -185,12 +158,18 @@ std::optional<StreamEvent> read_plain_text_delta(std::string_view data) {
   if (!consume(data, head)) return std::nullopt;
   const auto index = read_index(data);
   if (!index || !consume(data, middle)) return std::nullopt;
-  auto text = read_string(data);
-  if (!text || !consume(data, tail)) return std::nullopt;
+  // The event is built first and its text read straight into it, so the text is never moved.
+  std::optional<StreamEvent> event(
+      std::in_place,
+      StreamEvent::ContentBlockDelta{*index, ContentDelta{ContentDelta::TextDelta{}}});
+  std::string& text =
+      std::get<ContentDelta::TextDelta>(
+          std::get<StreamEvent::ContentBlockDelta>(event->value).delta.value)
+          .text;
+  if (!read_string(data, text) || !consume(data, tail)) return std::nullopt;
   // White space after the value is no part of it, for the general parser too.
   if (data.find_first_not_of(" \t\n\r") != std::string_view::npos) return std::nullopt;
-  return StreamEvent{StreamEvent::ContentBlockDelta{
-      *index, ContentDelta{ContentDelta::TextDelta{std::move(*text)}}}};
+  return event;
 }
 
 }  // namespace loomi::model_api::detail

@@ -47,6 +47,12 @@ std::size_t trailing_white_space(std::string_view text) {
 }  // namespace
 
 std::string_view trim_unicode_whitespace(std::string_view text) {
+  // Nearly every value starts after one space and ends in a printable ASCII character.
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  if (!text.empty() && text.front() > ' ' && text.front() < 0x7F && text.back() > ' ' &&
+      text.back() < 0x7F) {
+    return text;
+  }
   while (const std::size_t width = leading_white_space(text)) text.remove_prefix(width);
   while (const std::size_t width = trailing_white_space(text)) text.remove_suffix(width);
   return text;

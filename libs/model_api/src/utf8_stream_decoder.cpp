@@ -1,29 +1,12 @@
 #include "loomi/model_api/utf8_stream_decoder.hpp"
 
 #include "ascii_prefix.hpp"
+#include "utf8.hpp"
 
 namespace loomi::model_api {
 namespace {
 
 constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
-
-void append_utf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 }  // namespace
 
@@ -85,7 +68,7 @@ void Utf8StreamDecoder::decode(std::string_view bytes, std::string& out) {
     upper_boundary_ = 0xBF;
     code_point_ = (code_point_ << 6) | (byte & 0x3F);
     if (++bytes_seen_ == bytes_needed_) {
-      append_utf8(code_point_, out);
+      detail::append_utf8(code_point_, out);
       reset();
     }
   }

@@ -25,6 +25,8 @@ using SseDiagnosticSink = std::function<void(const SseDiagnostic&)>;
 inline constexpr std::string_view unhandled_event_message = "Unhandled SSE event type";
 
 // Without a sink, an unhandled event name is dropped silently.
+std::optional<StreamEvent> frame_to_event(const SseFrameView& frame,
+                                          const SseDiagnosticSink& diagnostics = {});
 std::optional<StreamEvent> frame_to_event(const SseFrame& frame,
                                           const SseDiagnosticSink& diagnostics = {});
 

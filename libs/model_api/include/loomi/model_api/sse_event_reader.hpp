@@ -5,6 +5,7 @@
 // as soon as it is fed: a frame whose closing empty line has arrived never waits for more.
 
 #include <cstddef>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -19,10 +20,11 @@ class SseEventReader {
  public:
   explicit SseEventReader(SseDiagnosticSink diagnostics = {});
 
-  // The events completed by this piece of the body, in order. When the body ends, whatever is
-  // still incomplete (a line without its line feed, a frame without its empty line) is dropped
-  // by simply not feeding more.
-  std::vector<StreamEvent> feed(std::string_view bytes);
+  // The events completed by this piece of the body, in order, held by the reader until the next
+  // call (the caller may move them out). When the body ends, whatever is still incomplete (a
+  // line without its line feed, a frame without its empty line) is dropped by simply not feeding
+  // more.
+  std::span<StreamEvent> feed(std::string_view bytes);
 
   // See SseLineSplitter::scanned_bytes.
   std::size_t scanned_bytes() const { return splitter_.scanned_bytes(); }
@@ -31,6 +33,7 @@ class SseEventReader {
   SseDiagnosticSink diagnostics_;
   SseLineSplitter splitter_;
   SseLineParser parser_;
+  std::vector<StreamEvent> events_;
 };
 
 // Every event of a complete body given at once; an entry point for fuzzing and tests.
