@@ -87,10 +87,13 @@ std::optional<StreamEvent> frame_to_event(const SseFrame& frame,
 
 std::optional<StreamEvent> frame_to_event(const SseFrameView& frame,
                                           const SseDiagnosticSink& diagnostics) {
-  if (name_of(frame) == "content_block_delta") {
-    if (auto event = detail::read_plain_text_delta(frame.data)) return event;
+  // One event object for every way out, so that it is built in the caller's place.
+  std::optional<StreamEvent> event;
+  if (name_of(frame) == "content_block_delta" && detail::read_plain_text_delta(frame.data, event)) {
+    return event;
   }
-  return detail::frame_to_event_by_json(frame, diagnostics);
+  event = detail::frame_to_event_by_json(frame, diagnostics);
+  return event;
 }
 
 namespace detail {

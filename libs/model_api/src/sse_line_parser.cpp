@@ -8,8 +8,7 @@ std::optional<SseFrameView> SseLineParser::feed_line_in_place(std::string_view l
   if (line.empty()) {
     if (data().empty() && !has_event_) return std::nullopt;
     // The buffers are left as they are: the view handed on points into them until the next line.
-    SseFrameView frame{has_event_ ? std::optional<std::string_view>(event_) : std::nullopt,
-                       data()};
+    SseFrameView frame{has_event_ ? std::optional<std::string_view>(event_) : std::nullopt, data()};
     has_event_ = false;
     data_line_ = {};
     data_in_buffer_ = false;

@@ -154,22 +154,24 @@ bool read_string(std::string_view& text, std::string& out) {
 
 }  // namespace
 
-std::optional<StreamEvent> read_plain_text_delta(std::string_view data) {
-  if (!consume(data, head)) return std::nullopt;
+bool read_plain_text_delta(std::string_view data, std::optional<StreamEvent>& event) {
+  event.reset();
+  if (!consume(data, head)) return false;
   const auto index = read_index(data);
-  if (!index || !consume(data, middle)) return std::nullopt;
+  if (!index || !consume(data, middle)) return false;
   // The event is built first and its text read straight into it, so the text is never moved.
-  std::optional<StreamEvent> event(
-      std::in_place,
-      StreamEvent::ContentBlockDelta{*index, ContentDelta{ContentDelta::TextDelta{}}});
+  event.emplace(StreamEvent::ContentBlockDelta{*index, ContentDelta{ContentDelta::TextDelta{}}});
   std::string& text =
       std::get<ContentDelta::TextDelta>(
           std::get<StreamEvent::ContentBlockDelta>(event->value).delta.value)
           .text;
-  if (!read_string(data, text) || !consume(data, tail)) return std::nullopt;
   // White space after the value is no part of it, for the general parser too.
-  if (data.find_first_not_of(" \t\n\r") != std::string_view::npos) return std::nullopt;
-  return event;
+  if (!read_string(data, text) || !consume(data, tail) ||
+      data.find_first_not_of(" \t\n\r") != std::string_view::npos) {
+    event.reset();
+    return false;
+  }
+  return true;
 }
 
 }  // namespace loomi::model_api::detail

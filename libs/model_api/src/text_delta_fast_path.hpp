@@ -13,8 +13,15 @@ namespace loomi::model_api::detail {
 
 // The event for data shaped exactly as
 //   {"type":"content_block_delta","index":N,"delta":{"type":"text_delta","text":"..."}}
-// with no white space (but after it), keys in this order and N a plain unsigned integer; nothing for any other
-// data. When it gives an event, it is the event the general path gives for the same data.
-std::optional<StreamEvent> read_plain_text_delta(std::string_view data);
+// with no white space (but after it), keys in this order and N a plain unsigned integer, built
+// in `event`; for any other data `event` is left empty and the result is false. When it gives an
+// event, it is the event the general path gives for the same data.
+bool read_plain_text_delta(std::string_view data, std::optional<StreamEvent>& event);
+
+inline std::optional<StreamEvent> read_plain_text_delta(std::string_view data) {
+  std::optional<StreamEvent> event;
+  read_plain_text_delta(data, event);
+  return event;
+}
 
 }  // namespace loomi::model_api::detail
