@@ -15,7 +15,7 @@
 namespace loomi::engine {
 
 struct AppState {
-  explicit AppState(EngineSettings settings) : engine(Engine{std::move(settings)}) {}
+  explicit AppState(EngineSettings settings) : engine(std::move(settings)) {}
 
   async::Guarded<Engine> engine;
   async::Guarded<std::set<std::string>> active_queries;

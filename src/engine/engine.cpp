@@ -30,7 +30,13 @@ std::uint32_t parse_max_tokens(std::string_view text) {
 
 void Engine::update_config(EngineSettings settings) {
   settings_ = std::move(settings);
+  drop_client();
+}
+
+void Engine::drop_client() {
+  if (auto* client = this->client(); client != nullptr && keeper_ != nullptr) keeper_->release(client);
   client_.reset();
+  keeper_ = nullptr;
 }
 
 std::expected<void, std::string> Engine::initialize(boost::asio::any_io_executor executor,
@@ -40,13 +46,15 @@ std::expected<void, std::string> Engine::initialize(boost::asio::any_io_executor
   config.api_key = settings_.api_key;
   config.base_url = settings_.api_base;
   config.request_timeout = engine_request_timeout;
+  ClientKeeper& keeper = ClientKeeper::of(executor);
   auto created = model_api::AnthropicClient::create(std::move(config), std::move(executor),
                                                     std::move(hooks));
   if (!created) {
     return std::unexpected(std::string(client_creation_failed_prefix) + created.error());
   }
-  client_.reset();  // the old client goes before the new one takes its place
-  client_.emplace(std::move(*created));
+  drop_client();  // the old client goes before the new one takes its place
+  client_ = keeper.keep(std::move(*created));
+  keeper_ = &keeper;
   return {};
 }
 

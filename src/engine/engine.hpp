@@ -12,6 +12,9 @@
 #include <string>
 #include <string_view>
 
+#include <memory>
+
+#include "engine/client_keeper.hpp"
 #include "loomi/model_api/anthropic_client.hpp"
 #include "loomi/model_api/client_config.hpp"
 #include "loomi/model_api/request.hpp"
@@ -43,10 +46,14 @@ class Engine {
  public:
   explicit Engine(EngineSettings settings) : settings_(std::move(settings)) {}
 
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
   const EngineSettings& settings() const { return settings_; }
   // Present exactly when the engine is initialised; always built from the current settings.
-  const std::optional<model_api::AnthropicClient>& client() const { return client_; }
-  bool initialized() const { return client_.has_value(); }
+  // Null otherwise, and once the runtime it runs on has shut down.
+  const model_api::AnthropicClient* client() const { return client_.lock().get(); }
+  bool initialized() const { return client() != nullptr; }
 
   // Replaces every setting and drops the client, which was built from the old ones.
   void update_config(EngineSettings settings);
@@ -62,8 +69,13 @@ class Engine {
   model_api::CreateMessageRequest build_request(const std::string& prompt) const;
 
  private:
+  void drop_client();
+
   EngineSettings settings_;
-  std::optional<model_api::AnthropicClient> client_;
+  // Owned by the runtime's ClientKeeper (see client_keeper.hpp); the keeper lives as long as
+  // the runtime, which outlives every call that may touch the client.
+  std::weak_ptr<const model_api::AnthropicClient> client_;
+  ClientKeeper* keeper_ = nullptr;
 };
 
 // Reads ANTHROPIC_API_KEY / QUORVEX_API_KEY, ANTHROPIC_BASE_URL / QUORVEX_API_BASE, QUORVEX_MODEL

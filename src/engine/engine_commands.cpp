@@ -80,7 +80,8 @@ boost::asio::awaitable<app::CommandOutcome> run_query(EngineContext context, Que
 
   // Named first and moved in: see the coroutine habit in docs/architecture.md.
   std::shared_ptr<model_api::StreamHandler> handler = std::make_shared<model_api::NullStreamHandler>();
-  auto stream = co_await engine->client()->create_message_stream(std::move(request), std::move(handler));
+  const model_api::AnthropicClient* client = engine->client();
+  auto stream = co_await client->create_message_stream(std::move(request), std::move(handler));
   if (!stream) {
     {
       auto table = co_await context.state.active_queries.lock();

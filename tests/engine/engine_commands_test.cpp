@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine_harness.hpp"
+#include "run_coroutines.hpp"
 
 namespace loomi::engine::testing {
 namespace {
@@ -108,6 +109,28 @@ TEST(Initialize, TheEngineRefusesAnEmptyKeyAndDropsItsClientOnAnyChange) {
   EXPECT_TRUE(engine.initialized());
   engine.update_config(engine.settings());
   EXPECT_FALSE(engine.initialized()) << "any change of the settings drops the client";
+}
+
+TEST(Initialize, TheClientGoesWithTheRuntimeItRunsOn) {
+  // The core's state outlives its runtime, and the HTTP client under the engine's client must
+  // not: the runtime lets the client go when it shuts down, and the engine no longer has one.
+  AppState state(EngineSettings{.api_key = "sk"});
+  platform::SteadyClock clock;
+  ChunkRecorder events;
+  {
+    async::AsyncRuntime runtime(1);
+    auto answer = boost::asio::co_spawn(
+        runtime.executor(), run_initialize(EngineContext{state, events, runtime.executor(), clock, "0.4.4"}, {}),
+        boost::asio::use_future);
+    ASSERT_EQ(answer.wait_for(patience), std::future_status::ready);
+    ASSERT_TRUE(answer.get());
+  }
+  boost::asio::io_context io;
+  const bool initialized = loomi::testing::run(io, [](AppState& s) -> boost::asio::awaitable<bool> {
+    auto engine = co_await s.engine.lock();
+    co_return engine->initialized();
+  }(state));
+  EXPECT_FALSE(initialized);
 }
 
 TEST(BuildRequest, OneUserMessageWithThePromptAsTyped) {

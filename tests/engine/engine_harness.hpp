@@ -12,6 +12,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "async/async_runtime.hpp"
@@ -201,6 +202,17 @@ class EngineHarness {
   }
   Json status() { return run(run_engine_status(context())).value(); }
 
+  // True once every streaming task has ended. "stream_complete" is emitted before the task takes
+  // the query out of the table, so a test that looks at the table afterwards waits for this.
+  bool wait_until_streams_end() const {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (state.running_streams.load() > 0) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
   // A query that answered, its identifier; the test fails when it did not.
   static std::string query_id_of(const app::CommandOutcome& answer) {
     if (!answer) throw std::runtime_error("the query failed: " + answer.error());
@@ -208,7 +220,8 @@ class EngineHarness {
   }
 
  private:
-  // Last member: stopped first, while everything its tasks use is still there.
+  // Last member: stopped first, while everything its tasks use is still there; the state's
+  // client goes with it, as in the core.
   async::AsyncRuntime runtime_{2};
 };
 

@@ -54,6 +54,7 @@ TEST(Query, AnOrdinaryReplyStreamsAsChunksAfterTheAnswer) {
             R"("model":"claude-sonnet-4-20250514","stream":true})");
 
   // Once complete, the query is gone from the table.
+  ASSERT_TRUE(harness.wait_until_streams_end());
   EXPECT_EQ(harness.status().at("active_queries"), 0);
   EXPECT_EQ(harness.cancel(id), std::unexpected("Query not found or already completed: " + id));
 }
@@ -131,6 +132,7 @@ TEST(Query, ABodyCutOffMidStreamEndsWithAStreamErrorChunk) {
   EXPECT_TRUE(chunks[2].at("error").get<std::string>().starts_with("stream_error: HTTP error: "))
       << chunks[2].dump();
   EXPECT_EQ(chunks[3].at("text"), "par");
+  ASSERT_TRUE(harness.wait_until_streams_end());
   EXPECT_EQ(harness.status().at("active_queries"), 0);
 }
 
@@ -151,12 +153,23 @@ TEST(Query, ARequestThatFailsIsTakenOutOfTheTable) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EngineHarness harness;
-    harness.api_answers(c.reply);
+    Gate held;
+    // The first query keeps streaming, so the table is not empty when the second one fails.
+    const auto streaming = event_stream({fakes::BodyPiece{.data = frames::message_start("m1", 1, 1)},
+                                         fakes::BodyPiece{.data = frames::message_stop(), .gate = held.future()}});
+    auto turn = std::make_shared<std::atomic<int>>(0);
+    harness.api.on("POST", std::string(messages_path), [=, failure = c.reply](const fakes::RecordedRequest&) {
+      return turn->fetch_add(1) == 0 ? streaming : failure;
+    });
     harness.initialize_against_api("sk-never-shown");
-    const auto before = harness.status().at("active_queries");
-    EXPECT_EQ(harness.query("hello"), std::unexpected(c.message));
-    EXPECT_EQ(harness.status().at("active_queries"), before);
-    EXPECT_TRUE(harness.events.chunks().empty());
+    const std::string streaming_id = EngineHarness::query_id_of(harness.query("first"));
+    ASSERT_EQ(harness.status().at("active_queries"), 1);
+
+    const auto failed = harness.query("hello");
+    EXPECT_EQ(failed, std::unexpected(c.message));
+    EXPECT_EQ(failed.error().find("sk-never-shown"), std::string::npos);
+    EXPECT_EQ(harness.status().at("active_queries"), 1);
+    for (const auto& chunk : harness.events.chunks()) EXPECT_EQ(chunk.at("query_id"), streaming_id);
   }
 }
 
@@ -245,6 +258,7 @@ TEST(Query, TwoQueriesSendOneAtATimeThenStreamTogether) {
   }
   EXPECT_EQ(order, (Kinds{"1:message_start", "2:message_start", "2:text_delta", "2:message_stop", "2:stream_end",
                           "2:stream_complete", "1:text_delta", "1:stream_end", "1:stream_complete"}));
+  ASSERT_TRUE(harness.wait_until_streams_end());
   EXPECT_EQ(harness.status().at("active_queries"), 0);
 }
 
