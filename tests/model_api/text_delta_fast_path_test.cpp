@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "event_printer.hpp"
 #include "frame_to_event_by_json.hpp"
@@ -28,8 +29,14 @@ struct Case {
   bool fast;  // whether the fast path should be certain of this data
 };
 
+std::string repeated(std::string_view text, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 TEST(TextDeltaFastPath, GivesTheGeneralPathsEventOrLeavesTheFrameToIt) {
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {text_delta("0", "Hello"), true},
       {text_delta("0", ""), true},
       {text_delta("7", "two words, then more"), true},
@@ -94,7 +101,23 @@ TEST(TextDeltaFastPath, GivesTheGeneralPathsEventOrLeavesTheFrameToIt) {
       {text_delta("0", "x").substr(0, text_delta("0", "x").size() - 1), false},
       {R"({"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":"x)", false},
       {"", false},
+      // Texts far longer than the stretch the fast path copies at a time, with characters and
+      // escapes on both sides of every stretch.
+      {text_delta("0", repeated("ab\\n\xC3\xA9\xF0\x9F\x98\x80 \\u00e9", 20'000)), true},
+      {text_delta("0", repeated("x", 150'000) + "\xC3\xA9" + repeated("y", 70'000) + "\\n"), true},
+      {text_delta("0", repeated("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", 30'000)), true},
+      {text_delta("0", repeated("x", 200'000) + "\x01"), false},
+      {text_delta("0", repeated("x", 200'000) + "\xC3"), false},
   };
+  // Each kind of byte the fast path must stop at, at every place within and across eight bytes.
+  for (std::size_t before = 0; before < 17; ++before) {
+    const std::string plain(before, 'p');
+    cases.push_back({text_delta("0", plain + "\\\"q"), true});
+    cases.push_back({text_delta("0", plain + "\xC3\xA9q"), true});
+    cases.push_back({text_delta("0", plain), true});
+    cases.push_back({text_delta("0", plain + "\x1Fq"), false});
+    cases.push_back({text_delta("0", plain + "\xFFq"), false});
+  }
   for (const Case& c : cases) {
     const SseFrame frame{"content_block_delta", c.data};
     const auto fast = detail::read_plain_text_delta(c.data);

@@ -128,9 +128,18 @@ std::size_t plain_prefix_length(std::string_view text) {
 // Appends the body of a JSON string, up to its closing quote, to `out` and consumes it with the
 // quote; false when it is not a well-formed string.
 bool read_string(std::string_view& text, std::string& out) {
+  // A long text is copied a piece at a time, each right after it was looked at and while it is
+  // still in the cache.
+  constexpr std::size_t copy_every = 64 * 1024;
   std::size_t run = 0;  // plain bytes not yet copied to `out`
   while (true) {
-    run += plain_prefix_length(text.substr(run));
+    run += plain_prefix_length(text.substr(run, copy_every));
+    if (run >= copy_every) {
+      out.append(text.data(), run);
+      text.remove_prefix(run);
+      run = 0;
+      continue;
+    }
     if (run == text.size()) return false;  // no closing quote
     const unsigned char c = static_cast<unsigned char>(text[run]);
     if (c >= 0x80) {
