@@ -26,10 +26,13 @@ afterEach(() => {
   delete window.__answerQuery;
 });
 
+/** A command the contract lists but the core does not register yet. */
+const plannedCommand = CONTRACT_COMMANDS.find((command) => command.planned)!.name;
+
 describe('the stand-in core', () => {
   it.each([
     ['a name the contract lacks', 'quorvex_query_v2', 'command quorvex_query_v2 not found'],
-    ['a planned command nobody scripted', 'cancel_query', 'command cancel_query not found'],
+    ['a planned command nobody scripted', plannedCommand, `command ${plannedCommand} not found`],
     ['a registered command it has no answer for', 'sandbox_info', 'the stand-in core has no answer for sandbox_info'],
   ])('fails %s', async (_, command, text) => {
     const core = installAsInBrowser({});
@@ -58,7 +61,7 @@ describe('the stand-in core', () => {
     ]);
   });
 
-  it('answers a planned command that the setup scripts', async () => {
+  it('answers cancel_query through the cancel hook of its setup', async () => {
     const cancelled: string[] = [];
     installCoreStandIn({ commands: CONTRACT_COMMANDS, cancel: (id) => cancelled.push(id) });
     await expect(window.__LOOMI_INTERNALS__!.invoke('cancel_query', { queryId: 'q-7' })).resolves.toBeNull();
