@@ -15,18 +15,18 @@ namespace loomi::model_api::detail {
 inline std::size_t ascii_prefix_length(std::string_view bytes) {
   constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
   std::size_t length = 0;
+  const auto word_at = [&](std::size_t at) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + at, 8);
+    return word;
+  };
   while (length + 32 <= bytes.size()) {
-    std::uint64_t words[4];
-    std::memcpy(words, bytes.data() + length, 32);
-    if (((words[0] | words[1] | words[2] | words[3]) & high_bits) != 0) break;
+    const std::uint64_t any = word_at(length) | word_at(length + 8) | word_at(length + 16) |
+                              word_at(length + 24);
+    if ((any & high_bits) != 0) break;
     length += 32;
   }
-  while (length + 8 <= bytes.size()) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes.data() + length, 8);
-    if ((word & high_bits) != 0) break;
-    length += 8;
-  }
+  while (length + 8 <= bytes.size() && (word_at(length) & high_bits) == 0) length += 8;
   while (length < bytes.size() && static_cast<unsigned char>(bytes[length]) < 0x80) ++length;
   return length;
 }

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "json_fields.hpp"
 #include "frame_to_event_by_json.hpp"
+#include "json_fields.hpp"
 #include "loomi/model_api/outside_json.hpp"
 #include "text_delta_fast_path.hpp"
 
@@ -87,13 +87,26 @@ std::optional<StreamEvent> frame_to_event(const SseFrame& frame,
 
 std::optional<StreamEvent> frame_to_event(const SseFrameView& frame,
                                           const SseDiagnosticSink& diagnostics) {
-  // One event object for every way out, so that it is built in the caller's place.
-  std::optional<StreamEvent> event;
-  if (name_of(frame) == "content_block_delta" && detail::read_plain_text_delta(frame.data, event)) {
-    return event;
+  if (name_of(frame) == "content_block_delta") {
+    if (auto event = detail::read_plain_text_delta(frame.data)) return event;
   }
-  event = detail::frame_to_event_by_json(frame, diagnostics);
-  return event;
+  return detail::frame_to_event_by_json(frame, diagnostics);
+}
+
+void append_frame_event(const SseFrameView& frame, std::vector<StreamEvent>& events,
+                        const SseDiagnosticSink& diagnostics) {
+  if (name_of(frame) == "content_block_delta") {
+    // The text is read straight into the event's place in the list.
+    StreamEvent& event = events.emplace_back(
+        StreamEvent::ContentBlockDelta{0, ContentDelta{ContentDelta::TextDelta{}}});
+    auto& delta = std::get<StreamEvent::ContentBlockDelta>(event.value);
+    auto& text = std::get<ContentDelta::TextDelta>(delta.delta.value).text;
+    if (detail::read_plain_text_delta(frame.data, delta.index, text)) return;
+    events.pop_back();
+  }
+  if (auto event = detail::frame_to_event_by_json(frame, diagnostics)) {
+    events.push_back(std::move(*event));
+  }
 }
 
 namespace detail {

@@ -13,9 +13,8 @@ std::span<StreamEvent> SseEventReader::feed(std::string_view bytes) {
   // A frame usually arrives whole within one piece and is read straight from it; the parser
   // copies only what must wait for the next piece.
   splitter_.feed(bytes, [&](std::string_view line) {
-    if (auto frame = parser_.feed_line_in_place(line)) {
-      if (auto event = frame_to_event(*frame, diagnostics_)) events_.push_back(std::move(*event));
-    }
+    if (auto frame = parser_.feed_line_in_place(line))
+      append_frame_event(*frame, events_, diagnostics_);
   });
   parser_.keep_lines();
   return events_;

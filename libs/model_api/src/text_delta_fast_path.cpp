@@ -163,24 +163,21 @@ bool read_string(std::string_view& text, std::string& out) {
 
 }  // namespace
 
-bool read_plain_text_delta(std::string_view data, std::optional<StreamEvent>& event) {
-  event.reset();
+bool read_plain_text_delta(std::string_view data, std::uint64_t& index, std::string& text) {
   if (!consume(data, head)) return false;
-  const auto index = read_index(data);
-  if (!index || !consume(data, middle)) return false;
-  // The event is built first and its text read straight into it, so the text is never moved.
-  event.emplace(StreamEvent::ContentBlockDelta{*index, ContentDelta{ContentDelta::TextDelta{}}});
-  std::string& text =
-      std::get<ContentDelta::TextDelta>(
-          std::get<StreamEvent::ContentBlockDelta>(event->value).delta.value)
-          .text;
+  const auto read_index_value = read_index(data);
+  if (!read_index_value || !consume(data, middle)) return false;
+  index = *read_index_value;
+  if (!read_string(data, text) || !consume(data, tail)) return false;
   // White space after the value is no part of it, for the general parser too.
-  if (!read_string(data, text) || !consume(data, tail) ||
-      data.find_first_not_of(" \t\n\r") != std::string_view::npos) {
-    event.reset();
-    return false;
-  }
-  return true;
+  return data.find_first_not_of(" \t\n\r") == std::string_view::npos;
+}
+
+std::optional<StreamEvent> read_plain_text_delta(std::string_view data) {
+  StreamEvent::ContentBlockDelta delta{0, ContentDelta{ContentDelta::TextDelta{}}};
+  auto& text = std::get<ContentDelta::TextDelta>(delta.delta.value).text;
+  if (!read_plain_text_delta(data, delta.index, text)) return std::nullopt;
+  return StreamEvent{std::move(delta)};
 }
 
 }  // namespace loomi::model_api::detail

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "loomi/model_api/sse_line_parser.hpp"
 #include "loomi/model_api/stream_event.hpp"
@@ -29,5 +30,9 @@ std::optional<StreamEvent> frame_to_event(const SseFrameView& frame,
                                           const SseDiagnosticSink& diagnostics = {});
 std::optional<StreamEvent> frame_to_event(const SseFrame& frame,
                                           const SseDiagnosticSink& diagnostics = {});
+
+// The same, appending the event (if any) to `events`, where a text delta is built in place.
+void append_frame_event(const SseFrameView& frame, std::vector<StreamEvent>& events,
+                        const SseDiagnosticSink& diagnostics = {});
 
 }  // namespace loomi::model_api
