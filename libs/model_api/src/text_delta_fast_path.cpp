@@ -168,6 +168,10 @@ bool read_plain_text_delta(std::string_view data, std::uint64_t& index, std::str
   const auto read_index_value = read_index(data);
   if (!read_index_value || !consume(data, middle)) return false;
   index = *read_index_value;
+  // What is left is the text, its closing quote and the tail: room for the text at once (an
+  // escape only shortens it), and no growing copies of a long one.
+  constexpr std::size_t after_text = 1 + sizeof(tail) - 1;
+  if (data.size() > after_text) text.reserve(text.size() + data.size() - after_text);
   if (!read_string(data, text) || !consume(data, tail)) return false;
   // White space after the value is no part of it, for the general parser too.
   return data.find_first_not_of(" \t\n\r") == std::string_view::npos;
