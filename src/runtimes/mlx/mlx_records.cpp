@@ -1,0 +1,27 @@
+#include "runtimes/mlx/mlx_records.hpp"
+
+#include "runtimes/record_fields.hpp"
+
+namespace loomi::runtimes::mlx {
+
+json::Decoded<ModelsResponse> read_models_response(const Json& value) {
+  if (auto object = json::expect_object(value); !object) return std::unexpected(object.error());
+  ModelsResponse reply;
+  std::string failure;
+  if (!read_into(value, "data", reply.data, failure)) return std::unexpected(std::move(failure));
+  return reply;
+}
+
+}  // namespace loomi::runtimes::mlx
+
+namespace loomi::json {
+
+Decoded<runtimes::mlx::MlxModelInfo> Decoder<runtimes::mlx::MlxModelInfo>::decode(const Json& value) {
+  if (auto object = expect_object(value); !object) return std::unexpected(object.error());
+  runtimes::mlx::MlxModelInfo model;
+  std::string failure;
+  if (!runtimes::read_into(value, "id", model.id, failure)) return std::unexpected(std::move(failure));
+  return model;
+}
+
+}  // namespace loomi::json
