@@ -8,7 +8,7 @@
 #include "engine/stream_chunk.hpp"
 #include "logging/logging.hpp"
 #include "loomi/model_api/stream_handler.hpp"
-#include "relay/utf8_text.hpp"
+#include "loomi/text/utf8_text.hpp"
 
 // g++ 12 at -O2 inlines Asio's coroutine-frame allocator into the command coroutines and then
 // wrongly reports its matching deallocation as mismatched.
@@ -66,7 +66,7 @@ boost::asio::awaitable<app::CommandOutcome> run_engine_status(EngineContext cont
 }
 
 boost::asio::awaitable<app::CommandOutcome> run_query(EngineContext context, QueryParams params) {
-  if (relay::is_blank(params.prompt)) co_return std::unexpected(std::string(empty_prompt_message));
+  if (text::is_blank(params.prompt)) co_return std::unexpected(std::string(empty_prompt_message));
   std::string query_id = new_query_id();
 
   auto engine = co_await context.state.engine.lock();

@@ -4,9 +4,9 @@
 
 #include "logging/logging.hpp"
 #include "loomi/json/bounded_parse.hpp"
+#include "loomi/text/utf8_text.hpp"
 #include "relay/body_text.hpp"
 #include "relay/plain_http_guard.hpp"
-#include "relay/utf8_text.hpp"
 
 namespace loomi::relay {
 
@@ -71,7 +71,7 @@ std::expected<ChatResponse, std::string> parse_chat_reply(const std::string& bod
     problem = std::move(value.error());
   }
   return std::unexpected("Failed to parse response: " + problem + " \u2014 body: " +
-                         std::string(prefix_at_char_boundary(body, body_excerpt_bytes)));
+                         std::string(text::prefix_at_char_boundary(body, body_excerpt_bytes)));
 }
 
 boost::asio::awaitable<std::expected<ChatResponse, std::string>> QuorvexClient::chat(

@@ -1,8 +1,8 @@
 #include "relay/relay_base_urls.hpp"
 
 #include "loomi/text/ascii.hpp"
+#include "loomi/text/utf8_text.hpp"
 #include "relay/failover.hpp"
-#include "relay/utf8_text.hpp"
 
 namespace loomi::relay {
 
@@ -14,7 +14,9 @@ RelayBaseUrls builtin_base_urls() {
 RelayBaseUrls relay_base_urls(const platform::Environment& environment) {
   auto base_urls = builtin_base_urls();
   const auto configured = environment.text(relay_url_variable);
-  if (configured && !is_blank(*configured)) base_urls.replacement = normalise_api_url(*configured);
+  if (configured && !text::is_blank(*configured)) {
+    base_urls.replacement = normalise_api_url(*configured);
+  }
   return base_urls;
 }
 

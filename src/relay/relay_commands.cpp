@@ -2,8 +2,8 @@
 
 #include "engine/stream_chunk.hpp"
 #include "loomi/text/ascii.hpp"
+#include "loomi/text/utf8_text.hpp"
 #include "relay/quorvex_client.hpp"
-#include "relay/utf8_text.hpp"
 
 // g++ 12 at -O2 inlines Asio's coroutine-frame allocator into the query coroutine and then
 // wrongly reports its matching deallocation as mismatched.
@@ -40,7 +40,7 @@ boost::asio::awaitable<app::CommandOutcome> replay(RelayContext context, std::st
   }
 
   // A named list; see the coroutine habit in docs/architecture.md.
-  auto pieces = split_into_pieces(text, replay_piece_characters);
+  auto pieces = loomi::text::split_into_pieces(text, replay_piece_characters);
   for (auto& piece : pieces) {
     engine::emit_stream_chunk(context.events, engine::chunk::text_delta(query_id, std::move(piece)));
     co_await context.clock.sleep(replay_pause);
@@ -103,7 +103,7 @@ Json to_json(const QuorvexQueryResult& result) {
 
 boost::asio::awaitable<app::CommandOutcome> run_quorvex_query(RelayContext context,
                                                               QuorvexQueryParams params) {
-  if (is_blank(params.prompt)) co_return std::unexpected("Prompt cannot be empty");
+  if (text::is_blank(params.prompt)) co_return std::unexpected("Prompt cannot be empty");
   const std::string query_id = engine::new_query_id();
 
   auto client = QuorvexClient::create(std::move(params.api_key), params.api_url, context.base_urls,

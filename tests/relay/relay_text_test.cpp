@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include "loomi/text/utf8_text.hpp"
 #include "relay/body_text.hpp"
-#include "relay/utf8_text.hpp"
 
 namespace loomi::relay {
 namespace {
+
+using text::is_blank;
+using text::prefix_at_char_boundary;
+using text::split_into_pieces;
 
 // Counts Unicode scalar values of valid UTF-8.
 std::size_t scalars(std::string_view text) {

@@ -1,8 +1,8 @@
-#include "relay/utf8_text.hpp"
+#include "loomi/text/utf8_text.hpp"
 
 #include <cstdint>
 
-namespace loomi::relay {
+namespace loomi::text {
 
 namespace {
 
@@ -48,7 +48,10 @@ bool is_blank(std::string_view text) {
     const auto lead = static_cast<unsigned char>(text[i]);
     const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
     if (i + length > text.size()) return false;
-    std::uint32_t point = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+    std::uint32_t point = length == 1   ? lead
+                          : length == 2 ? lead & 0x1F
+                          : length == 3 ? lead & 0x0F
+                                        : lead & 0x07;
     for (std::size_t k = 1; k < length; ++k) {
       point = (point << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
     }
@@ -58,4 +61,4 @@ bool is_blank(std::string_view text) {
   return true;
 }
 
-}  // namespace loomi::relay
+}  // namespace loomi::text

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace loomi::relay {
+namespace loomi::text {
 
 // Consecutive pieces of `size` characters each; the last may be shorter. None for "".
 std::vector<std::string> split_into_pieces(std::string_view text, std::size_t size);
@@ -19,4 +19,4 @@ std::string_view prefix_at_char_boundary(std::string_view text, std::size_t max_
 // True when the text is empty or holds only Unicode white space.
 bool is_blank(std::string_view text);
 
-}  // namespace loomi::relay
+}  // namespace loomi::text
