@@ -7,6 +7,7 @@
 #include "relay/relay_commands.hpp"
 #include "runtimes/build_variant.hpp"
 #include "runtimes/credits_catalog.hpp"
+#include "runtimes/local_model_commands.hpp"
 #include "startup/app_identity.hpp"
 #include "startup/version_command.hpp"
 
@@ -17,6 +18,7 @@ app::CommandTable build_command_table(engine::AppState& state) {
   register_version_command(table);
   runtimes::register_build_variant_commands(table);
   runtimes::register_credits_catalog_commands(table);
+  runtimes::register_local_model_commands(table);
   companion_window::register_companion_status_command(table);
   companion_window::register_companion_window_commands(table);
   relay::register_relay_commands(table);
