@@ -285,14 +285,17 @@ describe('stopping and retrying', () => {
   it('writes a failed cancel to the console only', async () => {
     const relay = heldQuery();
     const console = vi.spyOn(globalThis.console, 'error').mockImplementation(() => {});
-    const chat = await openChat({ query: relay.query });
+    const refuse = (queryId: string) => {
+      throw `Query not found or already completed: ${queryId}`;
+    };
+    const chat = await openChat({ query: relay.query, cancel: refuse });
     await chat.send('job');
     await chat.chunk({ event_type: 'text_delta', query_id: 'q9', text: 'x' });
     relay.calls[0].answer({ query_id: 'q9', model: 'm', provider: 'p' });
     await advance();
     fireEvent.click(button('Stop'));
     await advance();
-    expect(console).toHaveBeenCalledWith('Failed to cancel query:', 'command cancel_query not found');
+    expect(console).toHaveBeenCalledWith('Failed to cancel query:', 'Query not found or already completed: q9');
     expect(messages().at(-1)).toEqual({ role: 'system', text: 'Request stopped by user.' });
   });
 
