@@ -20,6 +20,12 @@ std::size_t SseLineSplitter::finish_waiting_line(std::string_view bytes,
   // Everything already pending was searched when it arrived and held no line feed; a line feed
   // always ends a character, so the decoded text holds one only at its end.
   const std::size_t decoded_before = pending_.size();
+  // A line that has grown long tends to grow much longer: its room is quadrupled rather than
+  // doubled, so fewer of its bytes are copied as it grows. (Decoding can triple a piece's size.)
+  constexpr std::size_t long_line = 64 * 1024;
+  if (pending_.size() > long_line && pending_.capacity() - pending_.size() < 3 * taken) {
+    pending_.reserve(4 * pending_.capacity());
+  }
   decoder_.decode(bytes.substr(0, taken), pending_);
   scanned_bytes_ += pending_.size() - decoded_before;
   if (line_feed == std::string_view::npos) return taken;
