@@ -138,7 +138,7 @@ class ScriptMode(unittest.TestCase):
         script = "\n".join([
             json.dumps({"command": "app_version"}),
             "",
-            "not json",
+            '{"command": "initialize", "args": {"params": {"api_key": "sk-ant-canary-7f3e',
             json.dumps([1, 2]),
             json.dumps({"wait_ms": 1}),
             json.dumps({"command": "app_version", "args": []}),
@@ -155,6 +155,8 @@ class ScriptMode(unittest.TestCase):
                                   env=runner_env())
         lines = [json.loads(line) for line in done.stdout.splitlines()]
         self.assertEqual(done.returncode, 0, done.stderr)
+        # A broken line may hold a key: the answer names the line, never its text.
+        self.assertNotIn("canary", done.stdout + done.stderr)
         expected_prefixes = [
             ("ok", "0.4.4"),
             ("error", "line 3 is not valid JSON"),
