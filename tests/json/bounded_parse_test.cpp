@@ -1,8 +1,8 @@
 #include "loomi/json/bounded_parse.hpp"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace loomi::json {
 namespace {
@@ -43,6 +43,18 @@ TEST(BoundedParse, ReportsTextThatIsNotJsonAsAFailure) {
     EXPECT_FALSE(parse_bounded(text).has_value()) << text;
   }
   EXPECT_EQ(parse_bounded(R"( {"k": [true, null, 2.5]} )")->dump(), R"({"k":[true,null,2.5]})");
+}
+
+TEST(BoundedParse, SaysWhereTextStoppedBeingJsonWithoutQuotingIt) {
+  // A broken line of settings: the reason may end up in a log, the key must not.
+  for (const std::string_view text :
+       {R"({"api_key": "sk-ant-canary)", R"({"api_key": sk-ant-canary})",
+        R"({"api_key": "sk-ant-canary" x})"}) {
+    const auto parsed = parse_bounded(text);
+    ASSERT_FALSE(parsed.has_value()) << text;
+    EXPECT_NE(parsed.error().find("column"), std::string::npos) << parsed.error();
+    EXPECT_EQ(parsed.error().find("canary"), std::string::npos) << parsed.error();
+  }
 }
 
 }  // namespace

@@ -14,8 +14,7 @@ std::expected<Json, std::string> command_arguments(std::string_view given, std::
   }
   // Outside input like any other: nesting is capped before the value is built.
   auto parsed = json::parse_bounded(text);
-  // The parser's message quotes the text it stopped at, and the arguments may hold a key.
-  if (!parsed) return std::unexpected("JSON-ARGS is not valid JSON");
+  if (!parsed) return std::unexpected("JSON-ARGS is not valid JSON: " + parsed.error());
   return parsed;
 }
 

@@ -26,8 +26,7 @@ std::expected<ScriptStep, std::string> read_wait(const Json& wait) {
 std::expected<ScriptStep, std::string> read_script_line(std::string_view line) {
   if (text::trim_ascii_whitespace(line).empty()) return ScriptBlank{};
   auto parsed = json::parse_bounded(line);
-  // The parser's message quotes the text it stopped at, and a line may hold a key.
-  if (!parsed) return std::unexpected("is not valid JSON");
+  if (!parsed) return std::unexpected("is not valid JSON: " + parsed.error());
   if (!parsed->is_object()) return std::unexpected("is not a JSON object");
 
   const bool has_command = parsed->contains("command");

@@ -1,5 +1,7 @@
 #include "loomi/json/bounded_parse.hpp"
 
+#include <utility>
+
 namespace loomi::json {
 
 bool nesting_within(std::string_view text, std::size_t limit) {
@@ -43,7 +45,13 @@ std::expected<Json, std::string> parse_bounded(std::string_view text, std::size_
   try {
     return Json::parse(text);
   } catch (const Json::exception& error) {
-    return std::unexpected(std::string(error.what()));
+    // The parser ends its message with the text it stopped at ("; last read: '...'"), which may
+    // be part of a secret; where it stopped is told without it.
+    std::string message = error.what();
+    if (const auto quoted = message.find("; last read:"); quoted != std::string::npos) {
+      message.erase(quoted);
+    }
+    return std::unexpected(std::move(message));
   }
 }
 

@@ -22,7 +22,7 @@ inline constexpr std::size_t max_nesting_depth = 64;
 bool nesting_within(std::string_view text, std::size_t limit = max_nesting_depth);
 
 // The value of `text`, or why it is not one: "JSON nested deeper than 64 levels", or the parser's
-// own message for text that is not JSON.
+// own message for text that is not JSON (where and why it stopped, never quoting the text).
 std::expected<Json, std::string> parse_bounded(std::string_view text,
                                                std::size_t limit = max_nesting_depth);
 
