@@ -32,22 +32,6 @@ Json to_json(const QueryResult& result) {
 
 namespace loomi::json {
 
-namespace {
-
-// Reads one field into `target`; false (with the failure kept) when it cannot be read.
-template <class T>
-bool read_into(const Json& object, std::string_view key, T& target, std::string& failure) {
-  auto value = read_field<T>(object, key);
-  if (!value) {
-    failure = std::move(value.error());
-    return false;
-  }
-  target = std::move(*value);
-  return true;
-}
-
-}  // namespace
-
 Decoded<engine::InitParams> Decoder<engine::InitParams>::decode(const Json& value) {
   if (auto object = expect_object(value); !object) return std::unexpected(object.error());
   engine::InitParams params;

@@ -2,21 +2,7 @@
 
 namespace loomi::relay {
 
-namespace {
-
-// Reads one field into `target`; keeps the first failure.
-template <class T>
-bool read_into(const Json& object, std::string_view key, T& target, std::string& failure) {
-  auto value = json::read_field<T>(object, key);
-  if (!value) {
-    failure = std::move(value.error());
-    return false;
-  }
-  target = std::move(*value);
-  return true;
-}
-
-}  // namespace
+using json::read_into;
 
 Json to_json(const ChatMessage& message) {
   Json object = Json::object();
@@ -62,8 +48,8 @@ Decoded<relay::ChatMessage> Decoder<relay::ChatMessage>::decode(const Json& valu
   if (auto object = expect_object(value); !object) return std::unexpected(object.error());
   relay::ChatMessage message;
   std::string failure;
-  if (!relay::read_into(value, "role", message.role, failure) ||
-      !relay::read_into(value, "content", message.content, failure)) {
+  if (!read_into(value, "role", message.role, failure) ||
+      !read_into(value, "content", message.content, failure)) {
     return std::unexpected(std::move(failure));
   }
   return message;
@@ -73,8 +59,8 @@ Decoded<relay::UsageInfo> Decoder<relay::UsageInfo>::decode(const Json& value) {
   if (auto object = expect_object(value); !object) return std::unexpected(object.error());
   relay::UsageInfo usage;
   std::string failure;
-  if (!relay::read_into(value, "input_tokens", usage.input_tokens, failure) ||
-      !relay::read_into(value, "output_tokens", usage.output_tokens, failure)) {
+  if (!read_into(value, "input_tokens", usage.input_tokens, failure) ||
+      !read_into(value, "output_tokens", usage.output_tokens, failure)) {
     return std::unexpected(std::move(failure));
   }
   return usage;

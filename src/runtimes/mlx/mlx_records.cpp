@@ -1,8 +1,10 @@
 #include "runtimes/mlx/mlx_records.hpp"
 
-#include "runtimes/record_fields.hpp"
+#include "loomi/json/decode.hpp"
 
 namespace loomi::runtimes::mlx {
+
+using json::read_into;
 
 json::Decoded<ModelsResponse> read_models_response(const Json& value) {
   if (auto object = json::expect_object(value); !object) return std::unexpected(object.error());
@@ -20,7 +22,7 @@ Decoded<runtimes::mlx::MlxModelInfo> Decoder<runtimes::mlx::MlxModelInfo>::decod
   if (auto object = expect_object(value); !object) return std::unexpected(object.error());
   runtimes::mlx::MlxModelInfo model;
   std::string failure;
-  if (!runtimes::read_into(value, "id", model.id, failure)) return std::unexpected(std::move(failure));
+  if (!read_into(value, "id", model.id, failure)) return std::unexpected(std::move(failure));
   return model;
 }
 

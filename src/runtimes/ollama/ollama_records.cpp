@@ -1,8 +1,10 @@
 #include "runtimes/ollama/ollama_records.hpp"
 
-#include "runtimes/record_fields.hpp"
+#include "loomi/json/decode.hpp"
 
 namespace loomi::runtimes::ollama {
+
+using json::read_into;
 
 Json to_json(const GenerateRequest& request) {
   Json object = Json::object();
@@ -40,8 +42,8 @@ Decoded<runtimes::ollama::ModelInfo> Decoder<runtimes::ollama::ModelInfo>::decod
   if (auto object = expect_object(value); !object) return std::unexpected(object.error());
   runtimes::ollama::ModelInfo model;
   std::string failure;
-  if (!runtimes::read_into(value, "name", model.name, failure) ||
-      !runtimes::read_into(value, "size", model.size, failure)) {
+  if (!read_into(value, "name", model.name, failure) ||
+      !read_into(value, "size", model.size, failure)) {
     return std::unexpected(std::move(failure));
   }
   return model;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "loomi/json/json.hpp"
@@ -137,6 +138,19 @@ Decoded<T> read_field(const Json& object, std::string_view key) {
   }
   if (!value) return std::unexpected("missing field `" + std::string(key) + "`");
   return value;
+}
+
+// Reads one field into `target` for a reader that goes field by field and stops at the first
+// failure: false, with the failure kept, when it cannot be read.
+template <class T>
+bool read_into(const Json& object, std::string_view key, T& target, std::string& failure) {
+  auto value = read_field<T>(object, key);
+  if (!value) {
+    failure = std::move(value.error());
+    return false;
+  }
+  target = std::move(*value);
+  return true;
 }
 
 // For records: the value must be an object before its fields are read.
