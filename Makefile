@@ -1,7 +1,7 @@
 # The two commands users need: `make run` and `make test`. Both install what is missing first.
 BUILD_DIR    := build
 SANITIZE_DIR := build/sanitize
-FUZZ_DIR     := build/fuzz
+FUZZ_DIR     := build/fuzzing
 FUZZ_SECONDS := 60
 CMAKE_FLAGS  := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
