@@ -1,16 +1,23 @@
-// The top of the settings drawer: the relay key and its check. The local-model part joins it below.
+// The top of the settings drawer: the relay key and its check, and below a thin rule the local
+// model's part.
 import { useTranslation } from 'react-i18next';
 import { hostName, keyPortalUrl, PRODUCT_SITE, RELAY_KEY_PREFIXES, withoutScheme } from '../config';
 import type { KeyStatus } from '../domain';
+import { LocalModelPanel } from '../localModels/LocalModelPanel';
+import type { DebugSink } from '../localModels/useLocalModels';
 
 interface Props {
   apiKey: string;
   keyStatus: KeyStatus;
   onEdit: (key: string) => void;
   onConnect: () => void;
+  /** Where the local part's debug entries go; until a log is handed in they are dropped. */
+  onDebugEntry?: DebugSink;
 }
 
-export function ConnectionPanel({ apiKey, keyStatus, onEdit, onConnect }: Props) {
+const dropEntry: DebugSink = () => {};
+
+export function ConnectionPanel({ apiKey, keyStatus, onEdit, onConnect, onDebugEntry = dropEntry }: Props) {
   const { t } = useTranslation();
   const blank = apiKey.trim() === '';
   const validating = keyStatus === 'validating';
@@ -20,46 +27,51 @@ export function ConnectionPanel({ apiKey, keyStatus, onEdit, onConnect }: Props)
   else if (keyStatus === 'valid') label = `✓ ${t('settings.connected')}`;
 
   return (
-    <section aria-label="Quorvex API" className="space-y-2.5">
-      <p className="text-xs text-muted-foreground">
-        {t('settings.quorvexHint', {
-          portal: withoutScheme(keyPortalUrl()),
-          site: hostName(PRODUCT_SITE),
-        })}
-      </p>
-      <div className="flex gap-2">
-        <input
-          type="password"
-          autoComplete="off"
-          spellCheck={false}
-          value={apiKey}
-          onChange={(event) => onEdit(event.target.value)}
-          onKeyDown={(event) => {
-            if (event.key === 'Enter') onConnect();
-          }}
-          placeholder={t('settings.placeholderQuorvex', {
-            livePrefix: RELAY_KEY_PREFIXES.live,
-            productPrefix: RELAY_KEY_PREFIXES.product,
+    <div className="space-y-4">
+      <section aria-label="Quorvex API" className="space-y-2.5">
+        <p className="text-xs text-muted-foreground">
+          {t('settings.quorvexHint', {
+            portal: withoutScheme(keyPortalUrl()),
+            site: hostName(PRODUCT_SITE),
           })}
-          aria-label={t('settings.placeholderQuorvex', {
-            livePrefix: RELAY_KEY_PREFIXES.live,
-            productPrefix: RELAY_KEY_PREFIXES.product,
-          })}
-          className="field font-mono placeholder:font-sans"
-        />
-        <button
-          type="button"
-          onClick={onConnect}
-          disabled={validating || blank}
-          className={`shrink-0 rounded-lg px-4 py-2 text-sm font-bold transition disabled:cursor-not-allowed disabled:opacity-50 ${
-            keyStatus === 'valid'
-              ? 'border border-emerald-500/50 bg-emerald-500/15 text-emerald-300'
-              : 'bg-primary text-primary-foreground hover:brightness-110'
-          }`}
-        >
-          {label}
-        </button>
-      </div>
-    </section>
+        </p>
+        <div className="flex gap-2">
+          <input
+            type="password"
+            autoComplete="off"
+            spellCheck={false}
+            value={apiKey}
+            onChange={(event) => onEdit(event.target.value)}
+            onKeyDown={(event) => {
+              if (event.key === 'Enter') onConnect();
+            }}
+            placeholder={t('settings.placeholderQuorvex', {
+              livePrefix: RELAY_KEY_PREFIXES.live,
+              productPrefix: RELAY_KEY_PREFIXES.product,
+            })}
+            aria-label={t('settings.placeholderQuorvex', {
+              livePrefix: RELAY_KEY_PREFIXES.live,
+              productPrefix: RELAY_KEY_PREFIXES.product,
+            })}
+            aria-invalid={keyStatus === 'invalid'}
+            className="field font-mono placeholder:font-sans aria-[invalid=true]:border-destructive aria-[invalid=true]:ring-2 aria-[invalid=true]:ring-destructive/40"
+          />
+          <button
+            type="button"
+            onClick={onConnect}
+            disabled={validating || blank}
+            className={`shrink-0 rounded-lg px-4 py-2 text-sm font-bold transition disabled:cursor-not-allowed disabled:opacity-50 ${
+              keyStatus === 'valid'
+                ? 'border border-emerald-500/50 bg-emerald-500/15 text-emerald-300'
+                : 'bg-primary text-primary-foreground hover:brightness-110'
+            }`}
+          >
+            {label}
+          </button>
+        </div>
+      </section>
+      <hr className="border-border" />
+      <LocalModelPanel apiKey={apiKey} onDebugEntry={onDebugEntry} />
+    </div>
   );
 }

@@ -1,0 +1,16 @@
+// Holds the local-model part of the main view for the panel that shows it. Changes land on the
+// newest state, so answers and event lines arriving together all apply; `latest` is the state of
+// the last render, for actions that read the fields at the moment they start.
+import { useCallback, useRef, useState } from 'react';
+import type { StateChange } from '../domain';
+import { initialLocalModelState, type LocalModelState } from './localModelState';
+
+export function useLocalModelStore() {
+  const [state, setState] = useState(initialLocalModelState);
+  const latest = useRef(state);
+  latest.current = state;
+  const update = useCallback((change: StateChange<LocalModelState>) => {
+    setState((current) => ({ ...current, ...(typeof change === 'function' ? change(current) : change) }));
+  }, []);
+  return { state, latest, update };
+}
