@@ -1,0 +1,127 @@
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { I18nextProvider } from 'react-i18next';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { ConversationMessage } from '../domain';
+import { createI18n } from '../i18n/setup';
+import { ShareDialog } from './ShareDialog';
+import { COPIED_MARK_MS } from './useShare';
+
+const MESSAGES: ConversationMessage[] = [
+  { role: 'user', content: 'What is a monad?' },
+  { role: 'assistant', content: 'A *burrito*.', queryId: 'q-1', streaming: false },
+];
+
+const writeText = vi.fn<(text: string) => Promise<void>>();
+
+function openDialog(messages = MESSAGES) {
+  const onClose = vi.fn();
+  render(
+    <I18nextProvider i18n={createI18n('en')}>
+      <ShareDialog messages={messages} onClose={onClose} />
+    </I18nextProvider>,
+  );
+  return { onClose };
+}
+
+/** jsdom's blobs cannot answer text() yet; a file reader can read them. */
+function contentOf(blob: Blob): Promise<string> {
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(String(reader.result));
+    reader.onerror = () => reject(reader.error);
+    reader.readAsText(blob);
+  });
+}
+
+const button = (name: RegExp | string) => screen.getByRole('button', { name });
+const labels = () => screen.getAllByRole('button').map((each) => each.textContent);
+
+beforeEach(() => {
+  writeText.mockReset().mockResolvedValue(undefined);
+  Object.defineProperty(navigator, 'clipboard', { value: { writeText }, configurable: true });
+});
+
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+describe('the share dialog', () => {
+  it('shows its title, the message count and the four actions', () => {
+    openDialog();
+    expect(screen.getByRole('dialog', { name: 'Share Conversation' })).toBeTruthy();
+    expect(screen.getByTestId('share-count').textContent).toBe('2 messages');
+    expect(labels()).toEqual(['✕', '📋 Copy as Text', '📝 Copy as Markdown', '📦 Download JSON', '📄 Download Markdown']);
+  });
+
+  it.each([
+    ['text', /Copy as Text/, '[You]\nWhat is a monad?\n\n[AI]\nA *burrito*.'],
+    ['markdown', /Copy as Markdown/, '**You**\n\nWhat is a monad?\n\n---\n\n**AI**\n\nA *burrito*.'],
+  ])('copies as %s and marks the first button, not the pressed one, for two seconds', async (_, name, copied) => {
+    vi.useFakeTimers();
+    openDialog();
+    await act(async () => fireEvent.click(button(name)));
+    expect(writeText).toHaveBeenCalledWith(copied);
+    expect(labels().slice(1, 3)).toEqual(['✓ Copied!', '📝 Copy as Markdown']);
+
+    act(() => vi.advanceTimersByTime(COPIED_MARK_MS - 1));
+    expect(labels()[1]).toBe('✓ Copied!');
+    act(() => vi.advanceTimersByTime(1));
+    expect(labels()[1]).toBe('📋 Copy as Text');
+  });
+
+  it('changes nothing when the clipboard refuses the text', async () => {
+    writeText.mockRejectedValue(new DOMException('denied', 'NotAllowedError'));
+    openDialog();
+    await act(async () => fireEvent.click(button(/Copy as Text/)));
+    expect(writeText).toHaveBeenCalledTimes(1);
+    expect(labels()[1]).toBe('📋 Copy as Text');
+  });
+
+  it.each([
+    [/Download JSON/, /^quorvex-chat-\d+\.json$/, 'application/json', JSON.stringify(MESSAGES, null, 2)],
+    [/Download Markdown/, /^quorvex-chat-\d+\.md$/, 'text/markdown', '**You**\n\nWhat is a monad?\n\n---\n\n**AI**\n\nA *burrito*.'],
+  ])('%s clicks one link to a temporary address, then releases it', async (name, fileName, type, content) => {
+    // jsdom has no object addresses; these stand in and record the order of events.
+    const blobs: Blob[] = [];
+    const events: string[] = [];
+    const created = vi.fn((blob: Blob) => {
+      blobs.push(blob);
+      events.push('create');
+      return 'blob:share-test';
+    });
+    const revoked = vi.fn(() => events.push('revoke'));
+    Object.defineProperty(URL, 'createObjectURL', { value: created, configurable: true });
+    Object.defineProperty(URL, 'revokeObjectURL', { value: revoked, configurable: true });
+    const clicks: HTMLAnchorElement[] = [];
+    vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function (this: HTMLAnchorElement) {
+      clicks.push(this);
+      events.push('click');
+    });
+    const before = Date.now();
+    openDialog();
+    fireEvent.click(button(name));
+
+    expect(clicks).toHaveLength(1);
+    expect(clicks[0].getAttribute('href')).toBe('blob:share-test');
+    expect(clicks[0].download).toMatch(fileName);
+    const stamp = Number(/(\d+)/.exec(clicks[0].download)?.[1]);
+    expect(stamp).toBeGreaterThanOrEqual(before);
+    expect(stamp).toBeLessThanOrEqual(Date.now());
+    expect(events).toEqual(['create', 'click', 'revoke']);
+    expect(revoked).toHaveBeenCalledWith('blob:share-test');
+    expect(blobs[0].type).toBe(type);
+    expect(await contentOf(blobs[0])).toBe(content);
+    expect(screen.getByRole('dialog')).toBeTruthy();
+  });
+
+  it('closes by its ✕ only, never by a click on the backdrop', () => {
+    const { onClose } = openDialog([]);
+    expect(screen.getByTestId('share-count').textContent).toBe('0 messages');
+    fireEvent.click(screen.getByTestId('share-backdrop'));
+    expect(onClose).not.toHaveBeenCalled();
+    fireEvent.click(button('✕'));
+    expect(onClose).toHaveBeenCalledTimes(1);
+  });
+});
