@@ -1,5 +1,6 @@
 // Addresses and fixed values the build is configured with. A build for another site sets
 // VITE_PRODUCT_SITE and VITE_MAKER_SITE; nothing else in the page spells an address.
+// VITE_LATEST_RELEASE_URL points the update check at a local stand-in in tests only.
 
 function siteFromEnv(value: string | undefined, fallback: string): string {
   const chosen = value && value.trim() !== '' ? value.trim() : fallback;
@@ -22,6 +23,16 @@ export function keyPortalUrl(language?: string): string {
 }
 
 export const PRIVACY_POLICY_URL = `${PRODUCT_SITE}/privacy`;
+
+/** The project's repository on GitHub, whose newest release the update check reads. */
+export const RELEASE_REPOSITORY = 'quorvex/loomi';
+export const RELEASES_PAGE_URL = `https://github.com/${RELEASE_REPOSITORY}/releases`;
+export const LATEST_RELEASE_URL = siteFromEnv(
+  import.meta.env.VITE_LATEST_RELEASE_URL,
+  `https://api.github.com/repos/${RELEASE_REPOSITORY}/releases/latest`,
+);
+/** Where an update notice sends the user: the maker's download page, not a file. */
+export const DOWNLOAD_PAGE_URL = `${MAKER_SITE}/download`;
 
 /** An address as people write it: without its scheme. */
 export function withoutScheme(url: string): string {
