@@ -1,0 +1,23 @@
+// The viewer's filter: everything, or the entries of one type.
+import type { DebugEntry, DebugEntryType } from '../debugLog';
+
+export type LogFilter = 'all' | DebugEntryType;
+
+/** The drop-down's choices in their order, with the words they show. */
+export const LOG_FILTERS: readonly { value: LogFilter; label: string }[] = [
+  { value: 'all', label: 'All' },
+  { value: 'request', label: 'Requests' },
+  { value: 'response', label: 'Responses' },
+  { value: 'error', label: 'Errors' },
+  { value: 'info', label: 'Info' },
+];
+
+export function filterEntries(entries: readonly DebugEntry[], filter: LogFilter): readonly DebugEntry[] {
+  return filter === 'all' ? entries : entries.filter((entry) => entry.type === filter);
+}
+
+/** Each type's badge colour; a type the log does not know yet is grey. */
+export function badgeColour(type: string): string {
+  const colours: Record<string, string> = { request: '#60a5fa', response: '#34d399', error: '#f87171', info: '#a78bfa' };
+  return colours[type] ?? '#94a3b8';
+}
