@@ -88,9 +88,15 @@ describe('the page in a browser without the desktop core', () => {
       assert.equal(await page.getByTestId('settings-drawer').count(), 0);
       assert.equal(await settings.getAttribute('aria-pressed'), 'false');
       await shoot(page, '07-main-key-check-failed');
-      // The key never reaches the page's storage.
+      // The key never reaches the page's storage; the drawer's appearance panel stored its two choices.
       const keys = await page.evaluate(() => Object.keys(localStorage).sort());
-      assert.deepEqual(keys, ['quorvex_language_selected', 'quorvex_privacy_accepted', 'quorvex_ui_language']);
+      assert.deepEqual(keys, [
+        'quorvex_font_size',
+        'quorvex_language_selected',
+        'quorvex_privacy_accepted',
+        'quorvex_theme',
+        'quorvex_ui_language',
+      ]);
       assert.deepEqual(problems, []);
     } finally {
       await context.close();

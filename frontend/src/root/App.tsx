@@ -3,6 +3,8 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { I18nextProvider, useTranslation } from 'react-i18next';
 import { useCoreAnswer } from '../useCoreAnswer';
+import { AppearancePanel } from '../appearance/AppearancePanel';
+import { useAppearance } from '../appearance/useAppearance';
 import { hasUserMessage } from '../chat/chatFlow';
 import { Composer } from '../chat/Composer';
 import { declineEveryPrompt, type JiraHook } from '../chat/jiraHook';
@@ -12,6 +14,9 @@ import { StreamingIndicator } from '../chat/StreamingIndicator';
 import { useChatController } from '../chat/useChatController';
 import { useSurvey } from '../chat/useSurvey';
 import { useCompanion } from '../companion/useCompanion';
+import { DebugLogButton } from '../debugLogViewer/DebugLogButton';
+import { DebugLogViewer } from '../debugLogViewer/DebugLogViewer';
+import { useDebugLogViewer } from '../debugLogViewer/useDebugLogViewer';
 import type { StateChange } from '../domain';
 import { HistorySidebar } from '../history/HistorySidebar';
 import { useHistory } from '../history/useHistory';
@@ -24,6 +29,9 @@ import { ConnectionPanel } from '../settings/ConnectionPanel';
 import { SettingsDrawer } from '../settings/SettingsDrawer';
 import { UsagePanel } from '../settings/UsagePanel';
 import { useRelayKey } from '../settings/useRelayKey';
+import { ShareDialog } from '../share/ShareDialog';
+import { UpdatesPanel } from '../updates/UpdatesPanel';
+import { useUpdateCheck } from '../updates/useUpdateCheck';
 import { ErrorScreen } from './ErrorScreen';
 import { HeaderBar } from './HeaderBar';
 import { initialMainViewState, isConnected, selectScreen, type MainViewState } from './mainViewState';
@@ -84,6 +92,9 @@ function Root({ jiraHook }: { jiraHook: JiraHook }) {
   const onboarding = useOnboarding(update);
   const history = useHistory({ state: latest, update, t });
   const survey = useSurvey(state.messages.length, update);
+  const appearance = useAppearance();
+  const debugViewer = useDebugLogViewer();
+  const updates = useUpdateCheck(state.appVersion);
 
   const screen = selectScreen(state);
   if (screen === 'privacy') return <PrivacyConsent onAccept={onboarding.acceptPrivacy} />;
@@ -118,7 +129,12 @@ function Root({ jiraHook }: { jiraHook: JiraHook }) {
       {state.showSettings && (
         <SettingsDrawer
           connection={<ConnectionPanel apiKey={state.apiKey} keyStatus={state.keyStatus} onEdit={relayKey.editKey} onConnect={() => void relayKey.connect()} />}
-          panels={[<UsagePanel key="usage" remainingCredits={state.remainingCredits} language={state.language} />]}
+          panels={[
+            <UsagePanel key="usage" remainingCredits={state.remainingCredits} language={state.language} />,
+            <AppearancePanel key="appearance" appearance={appearance} />,
+            <UpdatesPanel key="updates" appVersion={state.appVersion} updates={updates} />,
+            <DebugLogButton key="debug-log" onOpen={debugViewer.show} />,
+          ]}
         />
       )}
       <main className="flex min-h-0 flex-1 flex-col">
@@ -138,6 +154,10 @@ function Root({ jiraHook }: { jiraHook: JiraHook }) {
       </main>
       {state.historyOpen && (
         <HistorySidebar threads={state.threads} onOpen={history.openThread} onClose={history.closeSidebar} />
+      )}
+      {state.shareOpen && <ShareDialog messages={state.messages} onClose={() => update({ shareOpen: false })} />}
+      {debugViewer.open && (
+        <DebugLogViewer entries={state.debugLog} filter={debugViewer.filter} onFilter={debugViewer.setFilter} onClose={debugViewer.close} />
       )}
       {survey.due && <SatisfactionSurvey onSubmit={(score) => survey.close(score)} onDismiss={() => survey.close()} />}
     </div>
