@@ -249,8 +249,8 @@ describe('the main view', () => {
     const select = screen.getByRole('combobox', { name: 'Language' });
     expect(within(select).getAllByRole('option')[13].textContent).toBe('🇸🇦 العربية');
     fireEvent.change(select, { target: { value: 'ja' } });
-    expect(screen.getByRole('button', { name: '📜 履歴' })).toBeTruthy();
-    expect(screen.getByRole('button', { name: '🏠 Home' })).toBeTruthy();
+    expect(screen.getByRole('button', { name: '履歴' })).toBeTruthy();
+    expect(screen.getByRole('button', { name: 'Home' })).toBeTruthy();
     expect(localStorage.getItem('quorvex_ui_language')).toBe('ja');
     fireEvent.change(screen.getByRole('combobox'), { target: { value: 'he' } });
     expect(document.documentElement.dir).toBe('rtl');
@@ -262,8 +262,8 @@ describe('the main view', () => {
     storeSettings({ ...ONBOARDED, quorvex_ui_language: 'es' });
     render(<App />);
     fireEvent.click(await screen.findByRole('button', { name: 'Start Chatting' }));
-    expect(screen.getByRole('button', { name: '⚙ Ajustes' })).toBeTruthy();
-    fireEvent.click(screen.getByRole('button', { name: '🏠 Home' }));
+    expect(screen.getByRole('button', { name: 'Ajustes' })).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Home' }));
     expect(screen.getByRole('button', { name: 'Start Chatting' })).toBeTruthy();
     expect(document.documentElement.lang).toBe('es');
   });

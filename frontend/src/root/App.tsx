@@ -33,6 +33,7 @@ import { ShareDialog } from '../share/ShareDialog';
 import { UpdatesPanel } from '../updates/UpdatesPanel';
 import { useUpdateCheck } from '../updates/useUpdateCheck';
 import { ErrorScreen } from './ErrorScreen';
+import { showCompanionWindow } from './companionWindow';
 import { HeaderBar } from './HeaderBar';
 import { initialMainViewState, isConnected, selectScreen, type MainViewState } from './mainViewState';
 import { companionAtStart, relayKeyAtStart, versionAtStart } from './startupRequests';
@@ -125,6 +126,7 @@ function Root({ jiraHook }: { jiraHook: JiraHook }) {
           onboarding.backToWelcome();
         }}
         onSettings={() => update((current) => ({ showSettings: !current.showSettings }))}
+        onCompanion={showCompanionWindow}
       />
       {state.showSettings && (
         <SettingsDrawer

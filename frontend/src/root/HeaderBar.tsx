@@ -1,12 +1,17 @@
 // The row across the top of the main view: who we are and how we are connected on the left,
-// the language and the main actions on the right.
+// the language and the main actions on the right. It stays one row at every width the window
+// allows; as the window narrows, buttons keep only their icon and badges their short form
+// (HeaderBar.css), while names, tooltips and texts stay whole for assistive technology and tests.
 import { useTranslation } from 'react-i18next';
 import type { CompanionInfo } from '../commands';
 import { LANGUAGES } from '../i18n/languages';
+import './HeaderBar.css';
 
 interface Props {
   appVersion: string;
   connected: boolean;
+  /** The last query found no relay endpoint answering: the badge shows not connected's colour. */
+  relayUnreachable?: boolean;
   remainingCredits: number | null;
   language: string;
   companion: CompanionInfo | null;
@@ -19,42 +24,81 @@ interface Props {
   onShare: () => void;
   onHome: () => void;
   onSettings: () => void;
+  onCompanion?: () => void;
 }
+
+/** A header button: its icon always, its label while there is room; the label is its name. */
+function HeaderButton({ icon, label, pressed, onClick }: { icon: string; label: string; pressed?: boolean; onClick: () => void }) {
+  return (
+    <button type="button" className="header-button" title={label} aria-label={label} aria-pressed={pressed} onClick={onClick}>
+      <span aria-hidden="true">{icon}</span>
+      <span className="header-label"> {label}</span>
+    </button>
+  );
+}
+
+/** The sprite's lines that draw something, for the small picture in the badge. */
+function drawnLines(sprite: string): string {
+  return sprite
+    .split('\n')
+    .filter((line) => line.trim() !== '')
+    .join('\n');
+}
+
+const RED_BADGE = 'badge border-red-500/40 bg-red-500/15 text-red-300';
 
 export function HeaderBar(props: Props) {
   const { t } = useTranslation();
   const { companion } = props;
+  const credits = props.remainingCredits === null ? null : `$${props.remainingCredits.toFixed(2)}`;
+  const unreachable = t('header.relayUnreachable', { defaultValue: 'The relay could not be reached; the next answer reconnects.' });
 
   return (
-    <header className="flex shrink-0 flex-wrap items-center justify-between gap-x-4 gap-y-2 border-b border-border bg-card/70 px-4 py-2.5 backdrop-blur">
-      <div className="flex min-w-0 flex-wrap items-center gap-2">
-        <span className="me-1 whitespace-nowrap bg-gradient-to-r from-primary to-secondary bg-clip-text text-lg font-extrabold text-transparent">
+    <header className="header-bar shrink-0 gap-3 border-b border-border bg-card/70 px-3 py-2.5 backdrop-blur lg:px-4">
+      <div className="flex min-w-0 shrink items-center gap-2">
+        <span className="header-title me-1 min-w-0 truncate bg-gradient-to-r from-primary to-secondary bg-clip-text text-lg font-extrabold text-transparent">
           Nimbo Zorbi Coding
         </span>
         {props.appVersion && (
-          <span data-testid="app-version" className="badge border-secondary/40 bg-secondary/10 text-secondary">
-            {t('header.version')} v{props.appVersion}
+          <span
+            data-testid="app-version"
+            title={`${t('header.version')} v${props.appVersion}`}
+            dir="ltr"
+            className="badge gap-1 border-secondary/40 bg-secondary/10 text-secondary"
+          >
+            <span className="header-roomy-only">{t('header.version')} </span>
+            <span>v{props.appVersion}</span>
           </span>
         )}
         {props.connected ? (
-          <span data-testid="connection-badge" className="badge border-emerald-500/40 bg-emerald-500/15 text-emerald-300">
+          <span
+            data-testid="connection-badge"
+            data-reachable={!props.relayUnreachable}
+            title={props.relayUnreachable ? unreachable : undefined}
+            className={props.relayUnreachable ? RED_BADGE : 'badge border-emerald-500/40 bg-emerald-500/15 text-emerald-300'}
+          >
             {t('header.badgeQuorvex')}
           </span>
         ) : (
-          <span data-testid="connection-badge" className="badge border-red-500/40 bg-red-500/15 text-red-300">
+          <span data-testid="connection-badge" className={RED_BADGE}>
             {t('header.notConnected')}
           </span>
         )}
-        {props.remainingCredits !== null && (
-          <span className="badge border-accent/40 bg-accent/10 text-accent">
-            {t('header.credits')}: ${props.remainingCredits.toFixed(2)}
+        {credits !== null && (
+          <span data-testid="credits-badge" title={`${t('header.credits')}: ${credits}`} className="badge border-accent/40 bg-accent/10 text-accent">
+            <span className="header-roomy-only">
+              {t('header.credits')}: {credits}
+            </span>
+            <bdi dir="ltr" aria-hidden="true" className="header-compact-only">
+              {credits}
+            </bdi>
           </span>
         )}
       </div>
 
-      <div className="flex flex-wrap items-center gap-1.5">
+      <div className="flex shrink-0 items-center gap-1.5">
         <label className="flex items-center gap-1.5 text-xs text-muted-foreground">
-          {t('label.language')}
+          <span className="language-label-text">{t('label.language')}</span>
           <select
             value={props.language}
             onChange={(event) => props.onLanguage(event.target.value)}
@@ -68,25 +112,27 @@ export function HeaderBar(props: Props) {
           </select>
         </label>
         {companion && (
-          <span data-testid="companion-badge" className="badge border-accent/40 bg-accent/10 text-accent">
-            {companion.name} ({companion.species}){companion.shiny ? ' ✨' : ''}
-          </span>
+          <button
+            type="button"
+            data-testid="companion-badge"
+            title={t('header.openCompanion', { defaultValue: 'Open {{name}} in its own window', name: companion.name })}
+            onClick={props.onCompanion}
+            className="badge gap-1.5 border-accent/40 bg-accent/10 text-accent transition hover:bg-accent/20 focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring"
+          >
+            <span aria-hidden="true" className="companion-mini header-narrow-only" data-sprite={drawnLines(companion.sprite ?? '')} />
+            <bdi>
+              {companion.name}
+              <span className="header-wide-only">
+                {' '}({companion.species}){companion.shiny ? ' ✨' : ''}
+              </span>
+            </bdi>
+          </button>
         )}
-        <button type="button" className="header-button" onClick={props.onNewChat}>
-          ✚ {t('header.newChat')}
-        </button>
-        <button type="button" className="header-button" aria-pressed={props.historyOpen} onClick={props.onHistory}>
-          📜 {t('header.history')}
-        </button>
-        <button type="button" className="header-button" aria-pressed={props.shareOpen} onClick={props.onShare}>
-          📤 {t('header.share')}
-        </button>
-        <button type="button" className="header-button" onClick={props.onHome}>
-          🏠 {t('header.home')}
-        </button>
-        <button type="button" className="header-button" aria-pressed={props.settingsOpen} onClick={props.onSettings}>
-          ⚙ {t('header.settings')}
-        </button>
+        <HeaderButton icon="✚" label={t('header.newChat')} onClick={props.onNewChat} />
+        <HeaderButton icon="📜" label={t('header.history')} pressed={props.historyOpen} onClick={props.onHistory} />
+        <HeaderButton icon="📤" label={t('header.share')} pressed={props.shareOpen} onClick={props.onShare} />
+        <HeaderButton icon="🏠" label={t('header.home')} onClick={props.onHome} />
+        <HeaderButton icon="⚙" label={t('header.settings')} pressed={props.settingsOpen} onClick={props.onSettings} />
       </div>
     </header>
   );
