@@ -4,6 +4,8 @@ import { useTranslation } from 'react-i18next';
 import { ReasoningBlock } from '../render/ReasoningBlock';
 import { splitReasoning } from '../render/reasoning';
 import type { ConversationMessage, Feedback } from '../domain';
+import { FailureDetails } from '../failures/FailureDetails';
+import { failureDetails } from '../failures/failureMessage';
 
 // The markdown renderer arrives after the first paint, with the first reply that needs it.
 const AssistantContent = lazy(() => import('../render/AssistantContent'));
@@ -28,6 +30,7 @@ export const MessageItem = memo(function MessageItem({ message, index, onFeedbac
   const { t } = useTranslation();
   const streaming = message.streaming === true;
   const isUser = message.role === 'user';
+  const details = failureDetails(message);
 
   return (
     <article data-role={message.role} data-index={index} className={`flex flex-col ${isUser ? 'items-end' : 'items-start'}`}>
@@ -43,6 +46,7 @@ export const MessageItem = memo(function MessageItem({ message, index, onFeedbac
           }
         >
           {message.content}
+          {details !== null && <FailureDetails details={details} />}
         </div>
       )}
     </article>

@@ -69,11 +69,14 @@ export function chunkEffect(chunk: StreamChunk): ChunkEffect {
   return 'none';
 }
 
+/** Turns a failure text into the system message the list shows. */
+export type ErrorMessage = (error: string) => ConversationMessage;
+
 /**
  * Applies one chunk to the view. `errorMessage` turns a chunk's error text into the system
  * message the list shows. Kinds that change nothing answer the same object.
  */
-export function applyChunk<View extends StreamView>(view: View, chunk: StreamChunk, errorMessage: (error: string) => string): View {
+export function applyChunk<View extends StreamView>(view: View, chunk: StreamChunk, errorMessage: ErrorMessage): View {
   const queryId = chunk.query_id;
   switch (chunk.event_type) {
     case 'text_delta': {
@@ -95,7 +98,7 @@ export function applyChunk<View extends StreamView>(view: View, chunk: StreamChu
       if (typeof chunk.error !== 'string' || chunk.error === '') return view;
       return {
         ...view,
-        messages: [...view.messages, { role: 'system', content: errorMessage(chunk.error) }],
+        messages: [...view.messages, errorMessage(chunk.error)],
         requestPhase: 'error',
         loading: false,
       };
@@ -105,6 +108,6 @@ export function applyChunk<View extends StreamView>(view: View, chunk: StreamChu
 }
 
 /** Several chunks in arrival order, as one change. */
-export function applyChunks<View extends StreamView>(view: View, chunks: readonly StreamChunk[], errorMessage: (error: string) => string): View {
+export function applyChunks<View extends StreamView>(view: View, chunks: readonly StreamChunk[], errorMessage: ErrorMessage): View {
   return chunks.reduce((current, chunk) => applyChunk(current, chunk, errorMessage), view);
 }

@@ -7,6 +7,8 @@ import { cancelQuery, onStreamChunk, sendQuery } from '../commands';
 import { failureText, isNative } from '../bridge';
 import { appendDebugEntry, type DebugEntry, type DebugEntryType } from '../debugLog';
 import type { ConversationMessage, Feedback, RequestPhase, StreamChunk, UpdateState } from '../domain';
+import { failureMessage } from '../failures/failureMessage';
+import { isRelayUnreachable } from '../failures/readableFailure';
 import {
   applyChunks,
   chunkEffect,
@@ -31,6 +33,8 @@ export interface ChatState {
   apiKey: string;
   remainingCredits: number | null;
   debugLog: DebugEntry[];
+  /** The last query found no relay endpoint answering; the next success clears it. */
+  relayUnreachable: boolean;
 }
 
 interface Options {
@@ -67,7 +71,8 @@ export function useChatController({ state, update, t, jiraHook }: Options) {
     [update],
   );
 
-  const errorMessage = useCallback((error: string) => t('status.error', { error }), [t]);
+  // The chat tells a failure in short; the debug log keeps the core's full text.
+  const errorMessage = useCallback((error: string) => failureMessage((shown) => t('status.error', { error: shown }), error), [t]);
 
   const flush = useCallback(() => {
     if (scheduled.current) {
@@ -82,10 +87,11 @@ export function useChatController({ state, update, t, jiraHook }: Options) {
     for (const chunk of chunks) {
       const effect = chunkEffect(chunk);
       if (effect !== 'none') ending = effect;
+      if (effect === 'failed') log('error', `Stream failed: ${chunk.error}`);
     }
     update((current) => applyChunks(current, chunks, errorMessage));
     if (ending) setPhase(ending === 'finished' ? 'done' : 'error');
-  }, [update, errorMessage, setPhase]);
+  }, [update, errorMessage, setPhase, log]);
 
   const handleChunk = useCallback(
     (chunk: StreamChunk) => {
@@ -155,13 +161,15 @@ export function useChatController({ state, update, t, jiraHook }: Options) {
         if (answer.remaining_credits !== undefined && answer.remaining_credits !== null) {
           update({ remainingCredits: answer.remaining_credits });
         }
+        update({ relayUnreachable: false });
       } catch (reason) {
         const error = failureText(reason);
         log('error', `Query failed: ${error}`);
+        update({ relayUnreachable: isRelayUnreachable(error) });
         // One message per failure: an error chunk may already have told it, and a stopped
         // request's failure is no longer the user's concern.
         if (!follower.current.failed(serial)) return;
-        update((current) => ({ messages: [...current.messages, { role: 'system', content: errorMessage(error) }] }));
+        update((current) => ({ messages: [...current.messages, errorMessage(error)] }));
         setPhase('error', { loading: false });
       }
     },

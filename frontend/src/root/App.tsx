@@ -111,6 +111,7 @@ function Root({ jiraHook }: { jiraHook: JiraHook }) {
       <HeaderBar
         appVersion={state.appVersion}
         connected={isConnected(state)}
+        relayUnreachable={state.relayUnreachable}
         remainingCredits={state.remainingCredits}
         language={state.language}
         companion={state.companion}

@@ -65,6 +65,7 @@ export function initialMainViewState(): MainViewState {
     shareOpen: false,
     threads: readThreads(),
     debugLog: [],
+    relayUnreachable: false,
   };
 }
 

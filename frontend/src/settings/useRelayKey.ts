@@ -6,7 +6,9 @@ import { useEffect, useRef } from 'react';
 import type { TFunction } from 'i18next';
 import { failureText } from '../bridge';
 import { validateKey } from '../commands';
+import { appendDebugEntry, type DebugEntry } from '../debugLog';
 import type { ConversationMessage, KeyStatus, UpdateState } from '../domain';
+import { failureMessage } from '../failures/failureMessage';
 import { keepRelayKey } from '../secrets';
 
 /** The part of the main view the relay key reads and changes. */
@@ -19,6 +21,8 @@ export interface RelayKeyState {
   keySaved: boolean;
   showSettings: boolean;
   messages: ConversationMessage[];
+  debugLog: DebugEntry[];
+  relayUnreachable: boolean;
 }
 
 interface Options {
@@ -87,13 +91,19 @@ export function useRelayKey({ state, update, t, savedKey }: Options) {
     try {
       await validateKey(key);
       if (checked !== keyChanges.current) return;
-      update({ apiKey: key, keyStatus: 'valid', keySaved: true, showSettings: false });
+      update({ apiKey: key, keyStatus: 'valid', keySaved: true, showSettings: false, relayUnreachable: false });
       appendSystemMessage(t('status.connectedQuorvex'));
       void keep(key);
     } catch (reason) {
       if (checked !== keyChanges.current) return;
-      update({ keyStatus: 'invalid' });
-      appendSystemMessage(t('status.apiKeyValidationFailed', { error: failureText(reason) }));
+      const error = failureText(reason);
+      // The chat tells the failure in short; the debug log keeps the core's full text.
+      const told = failureMessage((shown) => t('status.apiKeyValidationFailed', { error: shown }), error);
+      update((current) => ({
+        keyStatus: 'invalid',
+        messages: [...current.messages, told],
+        debugLog: appendDebugEntry(current.debugLog, { type: 'error', message: `Key check failed: ${error}` }),
+      }));
     }
   };
 

@@ -1,0 +1,19 @@
+// The system message that tells a failure in the chat: its template filled with the readable
+// summary. The full text is kept beside the message for this session, for the "details" toggle,
+// and not in the message itself, so saved and shared conversations hold what the user read.
+import type { ConversationMessage } from '../domain';
+import { readableFailure } from './readableFailure';
+
+const detailsOf = new WeakMap<ConversationMessage, string>();
+
+export function failureMessage(fill: (error: string) => string, text: string): ConversationMessage {
+  const { summary, details } = readableFailure(text);
+  const message: ConversationMessage = { role: 'system', content: fill(summary) };
+  if (details !== null) detailsOf.set(message, details);
+  return message;
+}
+
+/** The full failure text behind a message made by `failureMessage`, or null. */
+export function failureDetails(message: ConversationMessage): string | null {
+  return detailsOf.get(message) ?? null;
+}
