@@ -66,6 +66,9 @@ export function useHistory({ state, update, t }: Options) {
 
   const newChat = () => update((current) => ({ ...savingOpen(current), input: '' }));
 
+  /** The sidebar's New Chat: the same, and the sidebar gives way to the empty chat. */
+  const newChatFromSidebar = () => update((current) => ({ ...savingOpen(current), input: '', historyOpen: false }));
+
   /** Home: the open conversation is saved before the caller leaves the chat. */
   const saveOpen = () => update(savingOpen);
 
@@ -78,5 +81,5 @@ export function useHistory({ state, update, t }: Options) {
   const toggleSidebar = () => update((current) => ({ historyOpen: !current.historyOpen }));
   const closeSidebar = () => update({ historyOpen: false });
 
-  return { newChat, saveOpen, openThread, toggleSidebar, closeSidebar };
+  return { newChat, newChatFromSidebar, saveOpen, openThread, toggleSidebar, closeSidebar };
 }

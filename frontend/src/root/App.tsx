@@ -156,7 +156,7 @@ function Root({ jiraHook }: { jiraHook: JiraHook }) {
         />
       </main>
       {state.historyOpen && (
-        <HistorySidebar threads={state.threads} onOpen={history.openThread} onClose={history.closeSidebar} />
+        <HistorySidebar threads={state.threads} onOpen={history.openThread} onNewChat={history.newChatFromSidebar} onClose={history.closeSidebar} />
       )}
       {state.shareOpen && <ShareDialog messages={state.messages} onClose={() => update({ shareOpen: false })} />}
       {debugViewer.open && (
