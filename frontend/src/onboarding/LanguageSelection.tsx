@@ -1,4 +1,6 @@
-// The second screen of a first start: the user picks the interface language from a grid.
+// The second screen of a first start: the user picks the interface language from a grid. The
+// screen fits the window: when it is short the grid gives up height and scrolls, so the heading
+// and the Continue button always show.
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { findLanguage } from '../i18n/languages';
@@ -11,25 +13,28 @@ interface Props {
 }
 
 export function LanguageSelection({ appVersion, onConfirm }: Props) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
+  // A card takes its language's direction, so its own start and end differ from card to card;
+  // the ✓ badge sits at the end of the page's lines instead, the same corner on every card.
+  const badgeSide = i18n.dir() === 'rtl' ? 'left-1.5' : 'right-1.5';
   const [query, setQuery] = useState('');
   const [chosen, setChosen] = useState<string | null>(null);
   const listed = matchLanguages(query);
   const chosenLanguage = chosen ? findLanguage(chosen) : undefined;
 
   return (
-    <div className="flex min-h-full justify-center overflow-y-auto bg-night-violet px-5 py-10" data-screen="language">
-      <div className="flex w-full max-w-[48rem] flex-col items-center">
+    <div className="flex h-full justify-center overflow-y-auto bg-night-violet px-5 py-10 [@media(max-height:720px)]:py-4" data-screen="language">
+      <div className="my-auto flex max-h-full w-full max-w-[48rem] flex-col items-center">
         <div
           aria-hidden="true"
-          className="flex h-24 w-24 items-center justify-center rounded-full bg-pink-orange text-5xl shadow-[0_0_48px_-4px_rgba(236,72,153,0.7)]"
+          className="flex h-24 w-24 shrink-0 items-center justify-center rounded-full bg-pink-orange text-5xl shadow-[0_0_48px_-4px_rgba(236,72,153,0.7)]"
         >
           🌐
         </div>
-        <h1 className="mt-6 text-center text-3xl font-extrabold text-white">{t('languageSelector.title')}</h1>
+        <h1 className="mt-6 text-center text-3xl font-extrabold text-white [@media(max-height:720px)]:mt-3">{t('languageSelector.title')}</h1>
         <p className="mt-2 text-center text-sm text-slate-300">{t('languageSelector.subtitle')}</p>
 
-        <label className="relative mt-7 block w-full max-w-md">
+        <label className="relative mt-7 block w-full max-w-md shrink-0 [@media(max-height:720px)]:mt-4">
           <span aria-hidden="true" className="pointer-events-none absolute inset-y-0 start-3.5 flex items-center text-sm">
             🔍
           </span>
@@ -44,7 +49,7 @@ export function LanguageSelection({ appVersion, onConfirm }: Props) {
           />
         </label>
 
-        <div className="mt-6 max-h-[50vh] w-full overflow-y-auto rounded-2xl border border-white/5 bg-black/10 p-3">
+        <div className="mt-6 max-h-[50vh] min-h-[7rem] w-full shrink overflow-y-auto rounded-2xl border border-white/5 bg-black/10 p-3 [@media(max-height:720px)]:mt-4">
           {listed.length === 0 ? (
             <p className="py-10 text-center text-sm text-slate-400">{t('languageSelector.noResults')}</p>
           ) : (
@@ -75,7 +80,8 @@ export function LanguageSelection({ appVersion, onConfirm }: Props) {
                       {selected && (
                         <span
                           aria-hidden="true"
-                          className="absolute end-1.5 top-1.5 flex h-5 w-5 items-center justify-center rounded-full bg-[#ec4899] text-[11px] font-bold text-white"
+                          data-testid="chosen-badge"
+                          className={`absolute ${badgeSide} top-1.5 flex h-5 w-5 items-center justify-center rounded-full bg-[#ec4899] text-[11px] font-bold text-white`}
                         >
                           ✓
                         </span>
@@ -92,7 +98,7 @@ export function LanguageSelection({ appVersion, onConfirm }: Props) {
           type="button"
           disabled={!chosenLanguage}
           onClick={() => chosenLanguage && onConfirm(chosenLanguage.code)}
-          className={`mt-7 w-full max-w-sm px-6 py-3 text-base ${
+          className={`mt-7 w-full max-w-sm shrink-0 px-6 py-3 text-base [@media(max-height:720px)]:mt-4 ${
             chosenLanguage ? 'button-glow' : 'cursor-not-allowed rounded-xl bg-white/10 font-bold text-white opacity-40'
           }`}
         >
@@ -101,7 +107,11 @@ export function LanguageSelection({ appVersion, onConfirm }: Props) {
             : t('languageSelector.selectPrompt')}
         </button>
 
-        {appVersion && <p className="mt-6 text-xs text-slate-500">Nimbo Zorbi Coding v{appVersion}</p>}
+        {appVersion && (
+          <p dir="ltr" className="mt-6 shrink-0 text-xs text-slate-500 [@media(max-height:720px)]:mt-3">
+            Nimbo Zorbi Coding v{appVersion}
+          </p>
+        )}
       </div>
     </div>
   );

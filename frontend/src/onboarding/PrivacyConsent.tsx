@@ -1,5 +1,6 @@
 // The first screen of a first start: what leaves the machine, and the user's consent to it.
-// Its texts are the same in every language.
+// Its texts are the same in every language. The card fits the window: when it is short the
+// explanation scrolls inside the card, so its heading and the button always show.
 import { useState } from 'react';
 import { PRIVACY_POLICY_URL } from '../config';
 
@@ -25,15 +26,12 @@ export function PrivacyConsent({ onAccept }: { onAccept: () => void }) {
   const [detailsOpen, setDetailsOpen] = useState(false);
 
   return (
-    <div
-      className="flex min-h-full items-center justify-center overflow-y-auto bg-slate-night p-6"
-      data-screen="privacy"
-    >
+    <div className="flex h-full justify-center overflow-y-auto bg-slate-night p-6 [@media(max-height:720px)]:p-4" data-screen="privacy">
       <section
         aria-labelledby="privacy-heading"
-        className="w-full max-w-[32rem] animate-rise-in rounded-2xl border border-[#334155] bg-[#1e293b] p-7 shadow-[0_25px_60px_-12px_rgba(0,0,0,0.6)]"
+        className="my-auto flex max-h-full w-full max-w-[32rem] animate-rise-in flex-col rounded-2xl border border-[#334155] bg-[#1e293b] p-7 shadow-[0_25px_60px_-12px_rgba(0,0,0,0.6)] [@media(max-height:720px)]:p-5"
       >
-        <div className="flex items-center gap-4">
+        <div className="flex shrink-0 items-center gap-4">
           <div
             aria-hidden="true"
             className="flex h-12 w-12 shrink-0 items-center justify-center rounded-xl bg-indigo text-2xl shadow-lg shadow-indigo-900/40"
@@ -48,70 +46,72 @@ export function PrivacyConsent({ onAccept }: { onAccept: () => void }) {
           </div>
         </div>
 
-        <p className="mt-5 rounded-xl border border-indigo-500/30 bg-indigo-500/10 p-4 text-sm leading-relaxed text-slate-200">
-          Nimbo Zorbi Coding sends your <strong className="text-white">chat messages and attached files</strong> to
-          third-party AI providers to generate responses. This is required for the app to function.
-        </p>
+        <div data-testid="privacy-explanation" className="-me-2 mt-5 min-h-[6rem] shrink overflow-y-auto pe-2">
+          <p className="rounded-xl border border-indigo-500/30 bg-indigo-500/10 p-4 text-sm leading-relaxed text-slate-200">
+            Nimbo Zorbi Coding sends your <strong className="text-white">chat messages and attached files</strong> to
+            third-party AI providers to generate responses. This is required for the app to function.
+          </p>
 
-        <ol className="mt-5 space-y-3.5">
-          {POINTS.map((point, index) => (
-            <li key={point.title} className="flex gap-3">
-              <span className="w-5 shrink-0 font-extrabold text-indigo-400">{index + 1}.</span>
-              <div>
-                <p className="text-sm font-bold text-slate-100">{point.title}</p>
-                <p className="text-xs leading-relaxed text-slate-400">{point.detail}</p>
-              </div>
-            </li>
-          ))}
-        </ol>
+          <ol className="mt-5 space-y-3.5">
+            {POINTS.map((point, index) => (
+              <li key={point.title} className="flex gap-3">
+                <span className="w-5 shrink-0 font-extrabold text-indigo-400">{index + 1}.</span>
+                <div>
+                  <p className="text-sm font-bold text-slate-100">{point.title}</p>
+                  <p className="text-xs leading-relaxed text-slate-400">{point.detail}</p>
+                </div>
+              </li>
+            ))}
+          </ol>
 
-        <button
-          type="button"
-          className="mt-4 text-xs font-semibold text-indigo-300 hover:text-indigo-200"
-          aria-expanded={detailsOpen}
-          onClick={() => setDetailsOpen((open) => !open)}
-        >
-          {detailsOpen ? '▲ Hide details' : '▼ Show full details'}
-        </button>
+          <button
+            type="button"
+            className="mt-4 text-xs font-semibold text-indigo-300 hover:text-indigo-200"
+            aria-expanded={detailsOpen}
+            onClick={() => setDetailsOpen((open) => !open)}
+          >
+            {detailsOpen ? '▲ Hide details' : '▼ Show full details'}
+          </button>
 
-        {detailsOpen && (
-          <div className="mt-3 space-y-2.5 rounded-xl bg-[#0f172a] p-4 text-xs leading-relaxed text-slate-300">
-            <p>
-              <strong className="text-slate-100">AI Providers:</strong> Your messages are routed to Anthropic
-              (anthropic.com), OpenAI (openai.com), and DeepSeek (deepseek.com) depending on task complexity. Each
-              provider has its own data retention and privacy policies.
-            </p>
-            <p>
-              <strong className="text-slate-100">Local Storage:</strong> Chat history, API keys, and preferences are
-              stored locally on your device. No conversation data is stored on our servers.
-            </p>
-            <p>
-              <strong className="text-slate-100">Analytics:</strong> Basic usage analytics (button clicks, feature
-              usage) may be collected to improve the app. No message content is included in analytics.
-            </p>
-            <p>
-              <strong className="text-slate-100">Your Rights:</strong> You can delete all local data at any time by
-              removing the app. Review our full privacy policy at:{' '}
-              <a
-                href={PRIVACY_POLICY_URL}
-                target="_blank"
-                rel="noopener noreferrer"
-                className="text-indigo-300 underline-offset-2 hover:underline"
-              >
-                {PRIVACY_POLICY_URL} ↗
-              </a>
-            </p>
-          </div>
-        )}
+          {detailsOpen && (
+            <div className="mt-3 space-y-2.5 rounded-xl bg-[#0f172a] p-4 text-xs leading-relaxed text-slate-300">
+              <p>
+                <strong className="text-slate-100">AI Providers:</strong> Your messages are routed to Anthropic
+                (anthropic.com), OpenAI (openai.com), and DeepSeek (deepseek.com) depending on task complexity. Each
+                provider has its own data retention and privacy policies.
+              </p>
+              <p>
+                <strong className="text-slate-100">Local Storage:</strong> Chat history, API keys, and preferences are
+                stored locally on your device. No conversation data is stored on our servers.
+              </p>
+              <p>
+                <strong className="text-slate-100">Analytics:</strong> Basic usage analytics (button clicks, feature
+                usage) may be collected to improve the app. No message content is included in analytics.
+              </p>
+              <p>
+                <strong className="text-slate-100">Your Rights:</strong> You can delete all local data at any time by
+                removing the app. Review our full privacy policy at:{' '}
+                <a
+                  href={PRIVACY_POLICY_URL}
+                  target="_blank"
+                  rel="noopener noreferrer"
+                  className="text-indigo-300 underline-offset-2 hover:underline"
+                >
+                  {PRIVACY_POLICY_URL} ↗
+                </a>
+              </p>
+            </div>
+          )}
+        </div>
 
         <button
           type="button"
           onClick={onAccept}
-          className="mt-6 w-full rounded-xl bg-indigo py-3 text-sm font-bold text-white shadow-lg shadow-indigo-900/50 transition hover:brightness-110 focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-indigo-300"
+          className="mt-6 w-full shrink-0 rounded-xl bg-indigo py-3 text-sm font-bold text-white shadow-lg shadow-indigo-900/50 transition hover:brightness-110 focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-indigo-300"
         >
           I Understand — Continue
         </button>
-        <p className="mt-3 text-center text-[11px] leading-snug text-slate-500">
+        <p className="mt-3 shrink-0 text-center text-[11px] leading-snug text-slate-500">
           By continuing, you consent to sending your messages to AI providers as described above.
         </p>
       </section>

@@ -27,8 +27,10 @@ export function WelcomeScreen({ askForKey, onSaveKey, onStart }: Props) {
   ];
 
   return (
-    <div className="flex min-h-full items-center justify-center overflow-y-auto bg-night-violet px-6 py-10" data-screen="welcome">
-      <div className="flex w-full max-w-xl flex-col items-center text-center">
+    // The screen scrolls itself and centres its column only while it fits, so a short window
+    // shows it from the top.
+    <div className="flex h-full justify-center overflow-y-auto bg-night-violet px-6 py-10 [@media(max-height:720px)]:py-6" data-screen="welcome">
+      <div className="my-auto flex w-full max-w-xl flex-col items-center text-center">
         <span aria-hidden="true" className="text-[60px] leading-none">
           🚀
         </span>

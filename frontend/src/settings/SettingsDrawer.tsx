@@ -9,7 +9,11 @@ interface Props {
 
 export function SettingsDrawer({ connection, panels }: Props) {
   return (
-    <div data-testid="settings-drawer" className="shrink-0 border-b border-border bg-background/95 shadow-lg shadow-black/20">
+    // At most two fifths of the window high and scrolling inside, so the chat below keeps its room.
+    <div
+      data-testid="settings-drawer"
+      className="max-h-[min(40vh,32rem)] shrink-0 overflow-y-auto overscroll-contain border-b border-border bg-background/95 shadow-lg shadow-black/20"
+    >
       <div className="border-b border-border bg-card px-5 py-4">{connection}</div>
       <div className="grid gap-4 px-5 py-4 md:grid-cols-2">{panels}</div>
     </div>
