@@ -37,6 +37,7 @@ export function Composer({ id, value, connected, loading, canRetry, onChange, on
           id={id}
           ref={field}
           rows={1}
+          dir="auto"
           value={value}
           disabled={disabled}
           placeholder={connected ? t('input.placeholderConnected') : t('input.placeholderDisconnected')}

@@ -7,7 +7,8 @@ export function EmptyChat({ companion }: { companion: CompanionInfo | null }) {
   return (
     <div className="flex flex-col items-center px-6 pt-[14vh] text-center">
       {companion?.sprite ? (
-        <pre aria-hidden="true" className="whitespace-pre font-mono text-[11px] leading-tight text-accent">
+        // Text art reads left to right in every language: a right-to-left page would reorder it.
+        <pre aria-hidden="true" dir="ltr" className="whitespace-pre font-mono text-[11px] leading-tight text-accent">
           {companion.sprite}
         </pre>
       ) : (

@@ -39,6 +39,7 @@ export const MessageItem = memo(function MessageItem({ message, index, onFeedbac
         <AssistantMessage message={message} streaming={streaming} index={index} onFeedback={onFeedback} />
       ) : (
         <div
+          dir="auto"
           className={
             isUser
               ? 'max-w-[85%] whitespace-pre-wrap break-words rounded-2xl rounded-tr-md bg-primary/80 px-4 py-2.5 text-primary-foreground shadow-sm'
@@ -59,7 +60,7 @@ function AssistantMessage({ message, streaming, index, onFeedback }: Props & { s
     <div className="w-full max-w-[92%]">
       {reasoning !== null && <ReasoningBlock reasoning={reasoning} />}
       <div className="assistant-bubble rounded-2xl rounded-tl-md border border-border/60 bg-card px-4 py-3 leading-relaxed text-foreground shadow-sm">
-        <div className="prose prose-sm prose-invert max-w-none">
+        <div dir="auto" className="prose prose-sm prose-invert max-w-none">
           <Suspense fallback={<p className="whitespace-pre-wrap">{body}</p>}>
             <AssistantContent body={body} streaming={streaming} />
           </Suspense>

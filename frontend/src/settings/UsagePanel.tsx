@@ -1,6 +1,7 @@
 // The relay credits the last query answer reported, against the total a key starts with.
 import { useTranslation } from 'react-i18next';
 import { keyPortalUrl } from '../config';
+import { forwardArrow } from '../directions/arrows';
 import { usageView } from './usage';
 
 interface Props {
@@ -9,7 +10,7 @@ interface Props {
 }
 
 export function UsagePanel({ remainingCredits, language }: Props) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const view = remainingCredits === null ? null : usageView(remainingCredits);
 
   return (
@@ -23,10 +24,14 @@ export function UsagePanel({ remainingCredits, language }: Props) {
         <div className="mt-3">
           <div className="flex items-baseline justify-between gap-3 text-xs">
             <span data-testid="credits-used" className="text-foreground">
-              {view.used} / {view.total} {t('settings.creditsUsed', 'credits used')}
+              {/* Numbers read left to right in every language. */}
+              <bdi dir="ltr">
+                {view.used} / {view.total}
+              </bdi>{' '}
+              {t('settings.creditsUsed', 'credits used')}
             </span>
             <span data-testid="credits-remaining" className="text-muted-foreground">
-              {view.remaining} {t('settings.remaining', 'remaining')}
+              <bdi dir="ltr">{view.remaining}</bdi> {t('settings.remaining', 'remaining')}
             </span>
           </div>
           <div className="mt-2 h-2.5 overflow-hidden rounded-full bg-muted">
@@ -52,7 +57,7 @@ export function UsagePanel({ remainingCredits, language }: Props) {
         rel="noopener noreferrer"
         className="mt-3 inline-block text-xs font-semibold text-primary hover:underline"
       >
-        <bdi>{t('header.buyCredits', 'Buy Credits')} →</bdi>
+        <bdi>{t('header.buyCredits', 'Buy Credits')}</bdi> {forwardArrow(i18n.dir())}
       </a>
     </section>
   );

@@ -1,0 +1,119 @@
+import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import type { ReactElement } from 'react';
+import { I18nextProvider } from 'react-i18next';
+import { afterEach, describe, expect, it } from 'vitest';
+import { MessageItem } from '../chat/MessageItem';
+import type { ChatThread, ConversationMessage } from '../domain';
+import { HistorySidebar } from '../history/HistorySidebar';
+import { createI18n } from '../i18n/setup';
+import { LanguageSelection } from '../onboarding/LanguageSelection';
+import { HeaderBar } from '../root/HeaderBar';
+import { UsagePanel } from '../settings/UsagePanel';
+
+afterEach(cleanup);
+
+const drawIn = (language: string, element: ReactElement) => render(<I18nextProvider i18n={createI18n(language)}>{element}</I18nextProvider>);
+
+describe('user-written and model-written text takes its own direction', () => {
+  it.each<ConversationMessage>([
+    { role: 'user', content: 'Why does this end with a full stop.' },
+    { role: 'system', content: 'Error: relay down.' },
+    { role: 'assistant', content: 'An answer in English.', queryId: 'q', streaming: false },
+  ])('a $role message body is dir="auto" in Arabic', (message) => {
+    drawIn('ar', <MessageItem message={message} index={0} onFeedback={() => {}} />);
+    const body = screen.getByText(message.content).closest('[dir]');
+    expect(body?.getAttribute('dir')).toBe('auto');
+  });
+});
+
+const THREAD: ChatThread = {
+  id: 'thread-1',
+  title: 'How do closures work in Python?',
+  messages: [{ role: 'user', content: 'How do closures work in Python?' }],
+  createdAt: Date.now(),
+  updatedAt: Date.now(),
+};
+
+describe('directions by language', () => {
+  it.each([
+    { language: 'en', arrow: '→', back: '←', badgeSide: 'right-1.5' },
+    { language: 'he', arrow: '←', back: '→', badgeSide: 'left-1.5' },
+    { language: 'ar', arrow: '←', back: '→', badgeSide: 'left-1.5' },
+  ])('$language: onward arrows point $arrow, the ✓ badge sits at $badgeSide, numbers and names stay isolated', ({ language, arrow, back, badgeSide }) => {
+    const usage = drawIn(language, <UsagePanel remainingCredits={5} language={language} />);
+    expect(screen.getByRole('link').textContent?.endsWith(` ${arrow}`)).toBe(true);
+    const used = within(screen.getByTestId('credits-used')).getByText('95 / 100');
+    expect([used.tagName, used.getAttribute('dir')]).toEqual(['BDI', 'ltr']);
+    const remaining = within(screen.getByTestId('credits-remaining')).getByText('5');
+    expect([remaining.tagName, remaining.getAttribute('dir')]).toEqual(['BDI', 'ltr']);
+    usage.unmount();
+
+    const sidebar = drawIn(language, <HistorySidebar threads={[THREAD]} onOpen={() => {}} onNewChat={() => {}} onClose={() => {}} />);
+    expect(screen.getByText(THREAD.title).tagName).toBe('BDI');
+    expect(screen.getByRole('button', { name: back })).toBeTruthy();
+    sidebar.unmount();
+
+    const languages = drawIn(language, <LanguageSelection appVersion="0.4.4" onConfirm={() => {}} />);
+    const arabic = screen.getByRole('option', { name: /العربية/ });
+    fireEvent.click(arabic);
+    expect(arabic.getAttribute('dir')).toBe('rtl');
+    expect(within(arabic).getByTestId('chosen-badge').className.split(' ')).toContain(badgeSide);
+    fireEvent.click(screen.getByRole('option', { name: /English/ }));
+    expect(within(screen.getByRole('option', { name: /English/ })).getByTestId('chosen-badge').className.split(' ')).toContain(badgeSide);
+    expect(screen.getByText('Nimbo Zorbi Coding v0.4.4').getAttribute('dir')).toBe('ltr');
+    languages.unmount();
+
+    drawIn(
+      language,
+      <HeaderBar
+        appVersion="0.4.4"
+        connected
+        remainingCredits={9.75}
+        language={language}
+        companion={{ name: 'Pip', species: 'axolotl', shiny: false, sprite: ' (o.o) ' }}
+        settingsOpen={false}
+        historyOpen={false}
+        shareOpen={false}
+        onLanguage={() => {}}
+        onNewChat={() => {}}
+        onHistory={() => {}}
+        onShare={() => {}}
+        onHome={() => {}}
+        onSettings={() => {}}
+      />,
+    );
+    expect(screen.getByTestId('app-version').getAttribute('dir')).toBe('ltr');
+    expect(within(screen.getByTestId('companion-badge')).getByText('Pip').tagName).toBe('BDI');
+  });
+});
+
+describe('the header at any width', () => {
+  it('names every button by its label and gives it as a tooltip, so an icon alone still says what it does', () => {
+    drawIn(
+      'es',
+      <HeaderBar
+        appVersion=""
+        connected={false}
+        remainingCredits={null}
+        language="es"
+        companion={null}
+        settingsOpen
+        historyOpen={false}
+        shareOpen={false}
+        onLanguage={() => {}}
+        onNewChat={() => {}}
+        onHistory={() => {}}
+        onShare={() => {}}
+        onHome={() => {}}
+        onSettings={() => {}}
+      />,
+    );
+    const buttons = within(screen.getByRole('banner')).getAllByRole('button');
+    const facts = buttons.map((button) => [button.getAttribute('aria-label'), button.getAttribute('title'), button.getAttribute('aria-pressed')]);
+    const labels = buttons.map((button) => button.querySelector('.header-label')?.textContent?.trim());
+    expect(facts.map(([name]) => name)).toEqual(labels);
+    expect(facts.every(([name, title]) => name !== null && name !== '' && name === title)).toBe(true);
+    expect(facts.map(([, , pressed]) => pressed)).toEqual([null, 'false', 'false', null, 'true']);
+    expect(screen.getByRole('button', { name: 'Ajustes' })).toBeTruthy();
+  });
+});
