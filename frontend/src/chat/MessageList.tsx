@@ -1,11 +1,13 @@
 // The open conversation, top to bottom, in a column that scrolls. Short conversations are drawn
-// whole; long ones only around what is on screen, with spacers keeping the scroll range.
+// whole; long ones only around what is on screen, with spacers keeping the scroll range. It never
+// scrolls by itself as a reply arrives; "↓ New messages" offers the way down (useFollowConversation).
 import { useCallback, useEffect, useLayoutEffect, useMemo, useReducer, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { CompanionInfo } from '../commands';
 import type { ConversationMessage, Feedback } from '../domain';
 import { EmptyChat } from './EmptyChat';
 import { MessageItem } from './MessageItem';
+import { useFollowConversation } from './useFollowConversation';
 import { estimateHeight, visibleRange, WINDOW_FROM } from './windowing';
 
 const GAP = 16;
@@ -33,27 +35,35 @@ export function MessageList({ messages, companion, loading, onFeedback }: Props)
 
   const last = messages[messages.length - 1];
   const thinking = loading && (!last || last.role !== 'assistant');
+  const follow = useFollowConversation(scroller, messages);
 
   return (
-    <div ref={scroller} data-testid="message-list" className="min-h-0 flex-1 overflow-y-auto">
-      {messages.length === 0 ? (
-        <EmptyChat companion={companion} />
-      ) : (
-        <div className="mx-auto flex w-full max-w-4xl flex-col px-4 py-5" style={{ gap: GAP }}>
-          {range.before > 0 && <div aria-hidden="true" style={{ height: range.before - GAP }} />}
-          {messages.slice(range.first, range.end).map((message, offset) => {
-            const index = range.first + offset;
-            return (
-              <Measured key={index} message={message} observe={windowed ? heights.observe : undefined}>
-                <MessageItem message={message} index={index} onFeedback={onFeedback} />
-              </Measured>
-            );
-          })}
-          {range.after > 0 && <div aria-hidden="true" style={{ height: range.after - GAP }} />}
-        </div>
-      )}
-      {thinking && (
-        <p className="mx-auto w-full max-w-4xl animate-pulse px-5 pb-4 text-sm italic text-muted-foreground">{t('main.thinking')}</p>
+    <div className="relative flex min-h-0 flex-1 flex-col">
+      <div ref={scroller} data-testid="message-list" className="min-h-0 flex-1 overflow-y-auto">
+        {messages.length === 0 ? (
+          <EmptyChat companion={companion} />
+        ) : (
+          <div className="mx-auto flex w-full max-w-4xl flex-col px-4 py-5" style={{ gap: GAP }}>
+            {range.before > 0 && <div aria-hidden="true" style={{ height: range.before - GAP }} />}
+            {messages.slice(range.first, range.end).map((message, offset) => {
+              const index = range.first + offset;
+              return (
+                <Measured key={index} message={message} observe={windowed ? heights.observe : undefined}>
+                  <MessageItem message={message} index={index} onFeedback={onFeedback} />
+                </Measured>
+              );
+            })}
+            {range.after > 0 && <div aria-hidden="true" style={{ height: range.after - GAP }} />}
+          </div>
+        )}
+        {thinking && (
+          <p className="mx-auto w-full max-w-4xl animate-pulse px-5 pb-4 text-sm italic text-muted-foreground">{t('main.thinking')}</p>
+        )}
+      </div>
+      {follow.newBelow && (
+        <button type="button" data-testid="new-messages" onClick={follow.toEnd} className="new-messages-button">
+          <bdi>{t('main.newMessages', { defaultValue: '↓ New messages' })}</bdi>
+        </button>
       )}
     </div>
   );

@@ -1,0 +1,143 @@
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { I18nextProvider } from 'react-i18next';
+import { afterEach, describe, expect, it } from 'vitest';
+import type { ConversationMessage } from '../domain';
+import { createI18n } from '../i18n/setup';
+import { MessageList } from './MessageList';
+import { listChange } from './useFollowConversation';
+
+afterEach(cleanup);
+
+const user = (content: string): ConversationMessage => ({ role: 'user', content });
+const reply = (content: string, streaming = true): ConversationMessage => ({ role: 'assistant', content, queryId: 'q', streaming });
+const system = (content: string): ConversationMessage => ({ role: 'system', content });
+
+describe('what a change of the message list means for following it', () => {
+  const question = user('why?');
+  const answer = reply('because');
+  const before = [question, answer];
+  it.each([
+    { what: 'the same list', after: before, change: 'none' },
+    { what: 'a prompt sent', after: [...before, user('and then?')], change: 'sent' },
+    { what: 'the first prompt of an empty chat', from: [], after: [question], change: 'sent' },
+    { what: 'a reply growing', after: [question, reply('because of this')], change: 'arrived' },
+    { what: 'a reply starting', from: [question], after: [question, answer], change: 'arrived' },
+    { what: 'a system message', after: [...before, system('Error: down')], change: 'arrived' },
+    { what: 'a new chat', after: [], change: 'replaced' },
+    { what: 'another conversation reopened', after: [user('other'), reply('thread')], change: 'replaced' },
+    { what: 'a conversation reopened into an empty chat', from: [], after: [user('other'), reply('thread')], change: 'replaced' },
+  ])('$what: $change', ({ from = before, after, change }) => {
+    expect(listChange(from, after)).toBe(change);
+  });
+});
+
+const VIEW_HEIGHT = 300;
+
+/**
+ * The list drawn with a stand-in layout, which jsdom does not have: each message is 100 px plus
+ * one per character, and the scroll position is the list's own.
+ */
+function drawList(messages: ConversationMessage[]) {
+  const i18n = createI18n('en');
+  const shown = { messages };
+  const view = () => (
+    <I18nextProvider i18n={i18n}>
+      <MessageList messages={shown.messages} companion={null} loading={false} onFeedback={() => {}} />
+    </I18nextProvider>
+  );
+  const { rerender } = render(view());
+  const list = screen.getByTestId('message-list');
+  let top = 0;
+  const contentHeight = () => shown.messages.reduce((sum, message) => sum + 100 + message.content.length, 0);
+  Object.defineProperty(list, 'clientHeight', { configurable: true, get: () => VIEW_HEIGHT });
+  Object.defineProperty(list, 'scrollHeight', { configurable: true, get: () => Math.max(VIEW_HEIGHT, contentHeight()) });
+  Object.defineProperty(list, 'scrollTop', {
+    configurable: true,
+    get: () => top,
+    set: (value: number) => {
+      top = Math.max(0, Math.min(value, list.scrollHeight - VIEW_HEIGHT));
+    },
+  });
+  return {
+    list,
+    scrollTo(value: number) {
+      list.scrollTop = value;
+      fireEvent.scroll(list);
+    },
+    show(next: ConversationMessage[]) {
+      shown.messages = next;
+      rerender(view());
+    },
+    atEnd: () => list.scrollHeight - list.scrollTop - VIEW_HEIGHT <= 24,
+  };
+}
+
+const offer = () => screen.queryByRole('button', { name: '↓ New messages' });
+
+describe('following the conversation on screen', () => {
+  const long = 'x'.repeat(400);
+  it.each([
+    {
+      what: 'a prompt sent while reading further up is brought into view',
+      start: [user('q1'), reply(long, false), user('q2'), reply(long, false)],
+      scroll: 0,
+      next: (list: ConversationMessage[]) => [...list, user('q3')],
+      offered: false,
+      scrolledTo: 'end',
+    },
+    {
+      what: 'a reply growing below the visible part is offered, the list stays put',
+      start: [user('q1'), reply('short')],
+      scroll: 0,
+      next: (list: ConversationMessage[]) => [list[0], reply(`short${long}`)],
+      offered: true,
+      scrolledTo: 0,
+    },
+    {
+      what: 'a reply that still fits on screen needs no offer',
+      start: [user('q1'), reply('short')],
+      scroll: 0,
+      next: (list: ConversationMessage[]) => [list[0], reply('short and a little more')],
+      offered: false,
+      scrolledTo: 0,
+    },
+    {
+      what: 'a message arriving while reading further up is offered, the list stays put',
+      start: [user('q1'), reply(long, false), user('q2'), reply(long, false)],
+      scroll: 120,
+      next: (list: ConversationMessage[]) => [...list, system('Error: the relay is down')],
+      offered: true,
+      scrolledTo: 120,
+    },
+    {
+      what: 'another conversation opened is shown from where it is, with no offer',
+      start: [user('q1'), reply(long, false), user('q2'), reply(long, false)],
+      scroll: 120,
+      next: () => [user('other'), reply(long, false), user('more'), reply(long, false)],
+      offered: false,
+      scrolledTo: 120,
+    },
+  ])('$what', ({ start, scroll, next, offered, scrolledTo }) => {
+    const drawn = drawList(start);
+    drawn.scrollTo(scroll);
+    act(() => drawn.show(next(start)));
+    expect(offer() !== null).toBe(offered);
+    if (scrolledTo === 'end') expect(drawn.atEnd()).toBe(true);
+    else expect(drawn.list.scrollTop).toBe(scrolledTo);
+  });
+
+  it.each([
+    { how: 'pressing "↓ New messages"', reach: () => fireEvent.click(offer()!) },
+    { how: 'scrolling to the end by hand', reach: (drawn: ReturnType<typeof drawList>) => drawn.scrollTo(drawn.list.scrollHeight) },
+  ])('the offer goes once the end is reached by $how, and comes back with more content', ({ reach }) => {
+    const question = user('q1');
+    const drawn = drawList([question, reply('short')]);
+    act(() => drawn.show([question, reply(`short${long}`)]));
+    expect(offer()).not.toBeNull();
+    reach(drawn);
+    expect(drawn.atEnd()).toBe(true);
+    expect(offer()).toBeNull();
+    act(() => drawn.show([question, reply(`short${long}${long}`)]));
+    expect(offer()).not.toBeNull();
+  });
+});

@@ -1,0 +1,65 @@
+// Following the conversation without taking the scroll away from the reader: the list never
+// scrolls by itself when a reply arrives, but a message the user sends is brought into view (their
+// own action), and while content arrives below the visible part the list offers a way down.
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
+import type { ConversationMessage } from '../domain';
+
+/** Closer to the end than this counts as at the end (rounding, a last line half shown). */
+export const AT_END_SLACK = 24;
+
+export function distanceToEnd(element: HTMLElement): number {
+  return element.scrollHeight - element.scrollTop - element.clientHeight;
+}
+
+/** What changed between two renders of the list, as far as following it goes. */
+export type ListChange = 'none' | 'sent' | 'arrived' | 'replaced';
+
+export function listChange(before: readonly ConversationMessage[], after: readonly ConversationMessage[]): ListChange {
+  if (before === after) return 'none';
+  const sameStart = before.length === 0 ? after.length <= 1 : after[0] === before[0];
+  // Another conversation (New Chat, a reopened thread, Home) starts afresh.
+  if (after.length === 0 || !sameStart || after.length < before.length) return 'replaced';
+  if (after.length > before.length && after[after.length - 1].role === 'user') return 'sent';
+  return 'arrived';
+}
+
+/**
+ * `scroller` is the list's scrolling element. Answers whether new content waits below and the
+ * action that scrolls to it.
+ */
+export function useFollowConversation(
+  scroller: React.RefObject<HTMLElement>,
+  messages: readonly ConversationMessage[],
+) {
+  const [newBelow, setNewBelow] = useState(false);
+  const seen = useRef(messages);
+
+  const toEnd = useCallback(() => {
+    const element = scroller.current;
+    if (element) element.scrollTop = element.scrollHeight;
+    setNewBelow(false);
+  }, [scroller]);
+
+  useLayoutEffect(() => {
+    const element = scroller.current;
+    const change = listChange(seen.current, messages);
+    seen.current = messages;
+    if (!element) return;
+    if (change === 'sent') toEnd();
+    else if (change === 'replaced') setNewBelow(false);
+    else if (change === 'arrived' && distanceToEnd(element) > AT_END_SLACK) setNewBelow(true);
+  }, [scroller, messages, toEnd]);
+
+  // Reaching the end by any means takes the offer back.
+  useEffect(() => {
+    const element = scroller.current;
+    if (!element || !newBelow) return;
+    const onScroll = () => {
+      if (distanceToEnd(element) <= AT_END_SLACK) setNewBelow(false);
+    };
+    element.addEventListener('scroll', onScroll, { passive: true });
+    return () => element.removeEventListener('scroll', onScroll);
+  }, [scroller, newBelow]);
+
+  return { newBelow, toEnd };
+}
