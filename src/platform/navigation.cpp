@@ -62,6 +62,13 @@ bool is_app_page(std::string_view uri) {
   return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
 }
 
+bool is_app_object_url(std::string_view uri) {
+  constexpr std::string_view blob = "blob:";
+  if (!uri.starts_with(blob)) return false;
+  const auto inner = uri.substr(blob.size());
+  return inner.starts_with(app_origin) && inner.substr(app_origin.size()).starts_with('/');
+}
+
 bool is_external_link(std::string_view uri) {
   static constexpr std::array<std::string_view, 4> schemes = {"http", "https", "mailto", "tel"};
   const auto scheme = scheme_of(uri);
@@ -70,6 +77,9 @@ bool is_external_link(std::string_view uri) {
 
 NavigationVerdict judge_navigation(const NavigationRequest& request) {
   if (is_app_page(request.url)) return judge_own_origin(request);
+  if (is_app_object_url(request.url)) {
+    return request.user_gesture ? NavigationVerdict::save_as_download : NavigationVerdict::refuse;
+  }
   if (!is_external_link(request.url)) return NavigationVerdict::refuse;
   const bool clicked_in_top_frame =
       request.trigger == NavigationTrigger::link_click && request.user_gesture && request.main_frame;

@@ -6,7 +6,8 @@
 // web, mail and phone links go to the operating system's default handler, but only when a person
 // clicked them in the window's top frame; every other way a page, a frame, a form or a refresh
 // could reach the system is refused. Everything else is refused, so a page can never be replaced
-// by a document that would inherit the bridge.
+// by a document that would inherit the bridge. A file the page made itself (an object URL of
+// our origin, such as an export) is saved as a download when a person asked for it, never shown.
 
 #include <string_view>
 
@@ -15,7 +16,7 @@ namespace loomi::platform {
 inline constexpr std::string_view app_scheme = "loomi";
 inline constexpr std::string_view app_origin = "loomi://localhost";
 
-enum class NavigationVerdict { stay_in_view, open_externally, refuse };
+enum class NavigationVerdict { stay_in_view, open_externally, save_as_download, refuse };
 
 // What started a navigation, as the web engine reports it.
 enum class NavigationTrigger { link_click, form_submission, back_forward, reload, other };
@@ -33,6 +34,9 @@ NavigationVerdict judge_navigation(const NavigationRequest& request);
 
 // True for documents of our own scheme and origin: the only pages that get the bridge.
 bool is_app_page(std::string_view uri);
+
+// True for object URLs our own pages made (blob:loomi://localhost/...).
+bool is_app_object_url(std::string_view uri);
 
 // The schemes the link opener hands to the operating system.
 bool is_external_link(std::string_view uri);

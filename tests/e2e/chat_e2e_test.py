@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """The road of a prompt in the real application: the relay stand-in answers, the reply streams in
 and renders with a highlighted code block; Stop (the stopped reply never shows), Retry, New Chat
-and reopening from the history.
+and reopening from the history; shared as a JSON file into the Downloads folder.
 
 Usage: chat_e2e_test.py BUILD_DIR, inside a private D-Bus session with an unlocked keyring
 (tests/credentials/with_keyring.sh unlocked ...)."""
+import glob
+import json
 import os
 import shutil
 import sys
@@ -18,6 +20,14 @@ from main_window import MainWindow  # noqa: E402
 
 BUILD_DIR = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
 RELAY_DELAY_S = 3
+
+# The header's Share button, whether it shows its label or (in a narrow window) only its icon.
+OPEN_SHARE = """
+const share = [...document.querySelectorAll('button')].find((button) =>
+  [button.textContent, button.getAttribute('aria-label'), button.title].some((text) => text && text.includes('Share')));
+share?.click();
+return !!share;
+"""
 
 
 class ChatInTheRealApplication(unittest.TestCase):
@@ -94,6 +104,19 @@ class ChatInTheRealApplication(unittest.TestCase):
             wait_until(lambda: window.messages() == conversation, 10, "the reopened conversation as it was")
             self.assertEqual(window.messages(), conversation)
             self.shot(window, "4-history")
+
+            # Shared as JSON, the conversation lands as a file in the Downloads folder.
+            downloads = os.path.join(self.profile, "Downloads")
+            self.assertTrue(window.session.run(OPEN_SHARE), "the header's Share button")
+            window.click_as_a_person("Download JSON", scope="//*[@role='dialog']")
+            saved = wait_until(lambda: glob.glob(os.path.join(downloads, "quorvex-chat-*.json")), 10,
+                               "the downloaded conversation")
+            self.assertRegex(os.path.basename(saved[0]), r"^quorvex-chat-\d+\.json$")
+            with open(saved[0]) as export:
+                exported = json.load(export)
+            self.assertEqual([message["role"] for message in exported], [m["role"] for m in conversation])
+            self.assertIn("Explain decorators", exported[2]["content"])
+            self.assertTrue(window.shows("Download JSON"), "the dialog stays open after a download")
 
         # The key went to the keyring and the relay only: no log, no storage, no file holds it.
         self.assertEqual(places_holding(CANARY_KEY, {"application log": app.log(), "stand-in log": self.standin.log()},

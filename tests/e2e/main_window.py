@@ -184,6 +184,14 @@ class MainWindow:
         wait_until(lambda: self.session.poll(CLICK_BUTTON, within, label), timeout, what or f"the {label} button")
         return True
 
+    def click_as_a_person(self, label, scope="//body"):
+        """Clicks the first button under `scope` (an XPath) whose text holds `label` through the
+        driver, so the page sees a trusted click as from a mouse; a script's click is not one."""
+        found = self.session._call("POST", "/element", {
+            "using": "xpath", "value": f"({scope}//button[contains(., {json.dumps(label)})])[1]"})
+        element = next(iter(found.values()))
+        self.session._call("POST", f"/element/{element}/click", {})
+
     def type_text(self, selector, text):
         """Types into a field and waits until the page has taken it (a re-render keeps it)."""
         def typed():

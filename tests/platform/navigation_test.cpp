@@ -136,5 +136,29 @@ TEST(Navigation, OwnPagesAreOnlyThoseOfOurOrigin) {
   for (const auto& [url, own] : cases) EXPECT_EQ(is_app_page(url), own) << url;
 }
 
+TEST(Navigation, AFileThePageMadeIsSavedOnlyWhenAPersonAskedForIt) {
+  const std::string page_file = "blob:loomi://localhost/0f8e2c1a-5b7d-4e8f-9a1b-2c3d4e5f6a7b";
+  const auto request = [](std::string_view url, bool gesture, bool main_frame) {
+    return NavigationRequest{.url = url, .trigger = NavigationTrigger::link_click, .user_gesture = gesture,
+                             .main_frame = main_frame, .shown_url = "loomi://localhost/index.html",
+                             .own_page = "loomi://localhost/index.html"};
+  };
+  const struct {
+    const char* what;
+    NavigationRequest request;
+    NavigationVerdict verdict;
+  } cases[] = {
+      {"a click on the page's own file", request(page_file, true, true), NavigationVerdict::save_as_download},
+      {"the same from a frame of ours", request(page_file, true, false), NavigationVerdict::save_as_download},
+      {"a script with nobody asking", request(page_file, false, true), NavigationVerdict::refuse},
+      {"a file of another origin", request("blob:https://example.com/0f8e2c1a", true, true), NavigationVerdict::refuse},
+      {"a look-alike origin", request("blob:loomi://localhost.evil.example/0f8e", true, true),
+       NavigationVerdict::refuse},
+      {"a look-alike port", request("blob:loomi://localhost:1/0f8e", true, true), NavigationVerdict::refuse},
+      {"a data address", request("data:application/json,{}", true, true), NavigationVerdict::refuse},
+  };
+  for (const auto& c : cases) EXPECT_EQ(judge_navigation(c.request), c.verdict) << c.what;
+}
+
 }  // namespace
 }  // namespace loomi::platform

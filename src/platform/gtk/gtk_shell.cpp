@@ -9,6 +9,7 @@
 
 #include "platform/gtk/main_thread.hpp"
 #include "platform/gtk/page_scripts.hpp"
+#include "platform/gtk/downloads.hpp"
 #include "platform/gtk/web_context.hpp"
 
 namespace loomi::platform::gtk {
@@ -29,6 +30,7 @@ std::expected<void, std::string> GtkShell::run(const ShellConfig& config, CallHa
   handler_ = std::move(handler);
   link_opening_windows_ = config.link_opening_windows;
   web_context_ = build_web_context(config.identifier);
+  save_downloads_to_user_folder(web_context_.get());
   if (options_.automation_allowed) {
     automation_.program_name = config.program_name;
     automation_.version = config.version;

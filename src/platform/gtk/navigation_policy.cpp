@@ -98,6 +98,10 @@ bool GtkShell::on_decide_policy(const std::string& label, WindowNavigation& navi
     webkit_policy_decision_use(decision);
     return TRUE;
   }
+  if (verdict == NavigationVerdict::save_as_download && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    webkit_policy_decision_download(decision);
+    return TRUE;
+  }
   webkit_policy_decision_ignore(decision);
   if (verdict == NavigationVerdict::open_externally && may_open_links(label)) {
     if (auto opened = opener_.open_url(uri); !opened) log()->warn("cannot open a link: {}", opened.error());
