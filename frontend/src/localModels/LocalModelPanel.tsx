@@ -6,13 +6,15 @@ import { DEFAULT_LOCAL_LLM_BASE_URL } from '../commands';
 import { statusWord, type StatusWord } from './localModelState';
 import { SetupConcierge } from './SetupConcierge';
 import { useLocalModels, type DebugSink } from './useLocalModels';
-import { useLocalModelStore } from './useLocalModelStore';
+import { useLocalModelStore, type LocalModelStore } from './useLocalModelStore';
 import './localModels.css';
 
 interface Props {
   /** The relay key the chat uses. */
   apiKey: string;
   onDebugEntry: DebugSink;
+  /** The root's store, which outlives the drawer; a panel on its own keeps one of its own. */
+  store?: LocalModelStore;
 }
 
 const STATUS_COLOUR: Record<StatusWord, string> = {
@@ -22,9 +24,10 @@ const STATUS_COLOUR: Record<StatusWord, string> = {
   notConfigured: 'text-muted-foreground',
 };
 
-export function LocalModelPanel({ apiKey, onDebugEntry }: Props) {
+export function LocalModelPanel({ apiKey, onDebugEntry, store }: Props) {
   const { t } = useTranslation();
-  const { state, latest, update } = useLocalModelStore();
+  const ownStore = useLocalModelStore();
+  const { state, latest, update } = store ?? ownStore;
   const actions = useLocalModels({ state: latest, update, apiKey, log: onDebugEntry });
 
   const word = statusWord(state);

@@ -1,4 +1,5 @@
-// Holds the local-model part of the main view for the panel that shows it. Changes land on the
+// Holds the local-model part of the main view. The root keeps it, so closing the settings drawer
+// loses neither the status nor an installation still running. Changes land on the
 // newest state, so answers and event lines arriving together all apply; `latest` is the state of
 // the last render, for actions that read the fields at the moment they start.
 import { useCallback, useRef, useState } from 'react';
@@ -14,3 +15,5 @@ export function useLocalModelStore() {
   }, []);
   return { state, latest, update };
 }
+
+export type LocalModelStore = ReturnType<typeof useLocalModelStore>;

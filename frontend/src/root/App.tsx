@@ -14,12 +14,14 @@ import { StreamingIndicator } from '../chat/StreamingIndicator';
 import { useChatController } from '../chat/useChatController';
 import { useSurvey } from '../chat/useSurvey';
 import { useCompanion } from '../companion/useCompanion';
+import { appendDebugEntry } from '../debugLog';
 import { DebugLogButton } from '../debugLogViewer/DebugLogButton';
 import { DebugLogViewer } from '../debugLogViewer/DebugLogViewer';
 import { useDebugLogViewer } from '../debugLogViewer/useDebugLogViewer';
 import type { StateChange } from '../domain';
 import { HistorySidebar } from '../history/HistorySidebar';
 import { useHistory } from '../history/useHistory';
+import { useLocalModelStore } from '../localModels/useLocalModelStore';
 import { applyLanguage, i18n } from '../i18n/setup';
 import { LanguageSelection } from '../onboarding/LanguageSelection';
 import { PrivacyConsent } from '../onboarding/PrivacyConsent';
@@ -71,6 +73,9 @@ function Root({ jiraHook }: { jiraHook: JiraHook }) {
 
   const chat = useChatController({ state: latest, update, t, jiraHook });
   useCompanion({ language: state.language, update, load: companionAtStart });
+  const localModels = useLocalModelStore();
+  const logDebug = (entry: Parameters<typeof appendDebugEntry>[1]) =>
+    update((current) => ({ debugLog: appendDebugEntry(current.debugLog, entry) }));
 
   // The version, asked for at start and again whenever the language changes.
   useCoreAnswer(state.language, versionAtStart, (appVersion) => update({ appVersion }), 'app version');
@@ -131,7 +136,7 @@ function Root({ jiraHook }: { jiraHook: JiraHook }) {
       />
       {state.showSettings && (
         <SettingsDrawer
-          connection={<ConnectionPanel apiKey={state.apiKey} keyStatus={state.keyStatus} onEdit={relayKey.editKey} onConnect={() => void relayKey.connect()} />}
+          connection={<ConnectionPanel apiKey={state.apiKey} keyStatus={state.keyStatus} onEdit={relayKey.editKey} onConnect={() => void relayKey.connect()} onDebugEntry={logDebug} localModels={localModels} />}
           panels={[
             <UsagePanel key="usage" remainingCredits={state.remainingCredits} language={state.language} />,
             <AppearancePanel key="appearance" appearance={appearance} />,

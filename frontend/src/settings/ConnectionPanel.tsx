@@ -5,6 +5,7 @@ import { hostName, keyPortalUrl, PRODUCT_SITE, RELAY_KEY_PREFIXES, withoutScheme
 import type { KeyStatus } from '../domain';
 import { LocalModelPanel } from '../localModels/LocalModelPanel';
 import type { DebugSink } from '../localModels/useLocalModels';
+import type { LocalModelStore } from '../localModels/useLocalModelStore';
 
 interface Props {
   apiKey: string;
@@ -13,11 +14,12 @@ interface Props {
   onConnect: () => void;
   /** Where the local part's debug entries go; until a log is handed in they are dropped. */
   onDebugEntry?: DebugSink;
+  localModels?: LocalModelStore;
 }
 
 const dropEntry: DebugSink = () => {};
 
-export function ConnectionPanel({ apiKey, keyStatus, onEdit, onConnect, onDebugEntry = dropEntry }: Props) {
+export function ConnectionPanel({ apiKey, keyStatus, onEdit, onConnect, onDebugEntry = dropEntry, localModels }: Props) {
   const { t } = useTranslation();
   const blank = apiKey.trim() === '';
   const validating = keyStatus === 'validating';
@@ -71,7 +73,7 @@ export function ConnectionPanel({ apiKey, keyStatus, onEdit, onConnect, onDebugE
         </div>
       </section>
       <hr className="border-border" />
-      <LocalModelPanel apiKey={apiKey} onDebugEntry={onDebugEntry} />
+      <LocalModelPanel apiKey={apiKey} onDebugEntry={onDebugEntry} store={localModels} />
     </div>
   );
 }
