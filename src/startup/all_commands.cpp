@@ -4,6 +4,7 @@
 #include "companion_window/window_commands.hpp"
 #include "credentials/secret_commands.hpp"
 #include "engine/engine_commands.hpp"
+#include "jira/jira_commands.hpp"
 #include "relay/relay_commands.hpp"
 #include "runtimes/build_variant.hpp"
 #include "runtimes/credits_catalog.hpp"
@@ -19,6 +20,7 @@ app::CommandTable build_command_table(engine::AppState& state) {
   runtimes::register_build_variant_commands(table);
   runtimes::register_credits_catalog_commands(table);
   runtimes::register_local_model_commands(table);
+  jira::register_jira_commands(table);
   companion_window::register_companion_status_command(table);
   companion_window::register_companion_window_commands(table);
   relay::register_relay_commands(table);
