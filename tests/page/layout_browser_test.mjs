@@ -200,13 +200,19 @@ describe('the page at the smallest and a common window size', () => {
           return box.top >= view.top && box.bottom <= view.bottom;
         }), true, `"${prompt}" is in view once sent`);
 
-        // The reply grows below the visible part; the list stays where it is and offers a way down.
+        // The reply grows below the visible part; the list does not follow it to the end (the
+        // browser may keep its first lines in view), and offers a way down instead.
         const offer = page.getByTestId('new-messages');
         await offer.waitFor({ timeout: 15000 });
-        const shownAt = () => sent.evaluate((article) => Math.round(article.getBoundingClientRect().top));
-        const before = await shownAt();
         await page.waitForFunction((n) => document.querySelectorAll('[title="Helpful"]').length === n, index + 1, { timeout: 30000 });
-        assert.equal(await shownAt(), before, 'the list does not move by itself while the reply arrives');
+        const left = await list.evaluate((element) => element.scrollHeight - element.scrollTop - element.clientHeight);
+        assert.ok(left > 600, `the list stayed above the end of the reply (${left}px below)`);
+        assert.equal(await sent.evaluate((article) => {
+          const box = article.getBoundingClientRect();
+          const view = article.closest('[data-testid=message-list]').getBoundingClientRect();
+          return box.bottom > view.top && box.top < view.bottom;
+        }), true, `"${prompt}" is still on screen when the reply has arrived`);
+        assert.equal(await offer.isVisible(), true);
         if (index === 1) await picture(page, '36-new-messages-800x600');
         await offer.click();
         await offer.waitFor({ state: 'detached' });
