@@ -4,11 +4,13 @@ import { useTranslation } from 'react-i18next';
 import { ReasoningBlock } from '../render/ReasoningBlock';
 import { splitReasoning } from '../render/reasoning';
 import type { ConversationMessage, Feedback } from '../domain';
+import { hasMarkdownMarks } from './systemMarks';
 import { FailureDetails } from '../failures/FailureDetails';
 import { failureDetails } from '../failures/failureMessage';
 
 // The markdown renderer arrives after the first paint, with the first reply that needs it.
 const AssistantContent = lazy(() => import('../render/AssistantContent'));
+const SystemContent = lazy(() => import('../render/SystemContent'));
 
 const LABEL_KEY = { user: 'message.you', assistant: 'message.ai', system: 'message.system' } as const;
 
@@ -37,6 +39,12 @@ export const MessageItem = memo(function MessageItem({ message, index, onFeedbac
       <p className="mb-1 px-1 text-[11px] font-bold uppercase tracking-wide text-secondary">{t(LABEL_KEY[message.role])}</p>
       {message.role === 'assistant' ? (
         <AssistantMessage message={message} streaming={streaming} index={index} onFeedback={onFeedback} />
+      ) : message.role === 'system' && hasMarkdownMarks(message.content) ? (
+        <div className="max-w-[85%] break-words rounded-xl border border-violet-400/20 bg-violet-950/60 px-4 py-2 text-sm text-violet-200">
+          <Suspense fallback={<span className="whitespace-pre-wrap">{message.content}</span>}>
+            <SystemContent text={message.content} />
+          </Suspense>
+        </div>
       ) : (
         <div
           dir="auto"

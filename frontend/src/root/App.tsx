@@ -7,7 +7,7 @@ import { AppearancePanel } from '../appearance/AppearancePanel';
 import { useAppearance } from '../appearance/useAppearance';
 import { hasUserMessage } from '../chat/chatFlow';
 import { Composer } from '../chat/Composer';
-import { declineEveryPrompt, type JiraHook } from '../chat/jiraHook';
+import type { JiraHook } from '../chat/jiraHook';
 import { MessageList } from '../chat/MessageList';
 import { SatisfactionSurvey } from '../chat/SatisfactionSurvey';
 import { StreamingIndicator } from '../chat/StreamingIndicator';
@@ -23,6 +23,8 @@ import { HistorySidebar } from '../history/HistorySidebar';
 import { useHistory } from '../history/useHistory';
 import { useLocalModelStore } from '../localModels/useLocalModelStore';
 import { applyLanguage, i18n } from '../i18n/setup';
+import { JiraPanel } from '../jira/JiraPanel';
+import { useJiraTicketHook } from '../jira/useJiraTicketHook';
 import { LanguageSelection } from '../onboarding/LanguageSelection';
 import { PrivacyConsent } from '../onboarding/PrivacyConsent';
 import { useOnboarding } from '../onboarding/useOnboarding';
@@ -43,8 +45,8 @@ import { companionAtStart, relayKeyAtStart, versionAtStart } from './startupRequ
 /** The composer's text area, which Ctrl/Cmd+K focuses when it is on screen. */
 export const COMPOSER_ID = 'composer';
 
-/** `jiraHook` is offered every prompt before it is sent; tests give their own. */
-export function App({ jiraHook = declineEveryPrompt }: { jiraHook?: JiraHook } = {}) {
+/** `jiraHook` is offered every prompt before it is sent (by default the Jira integration's); tests give their own. */
+export function App({ jiraHook }: { jiraHook?: JiraHook } = {}) {
   return (
     <ErrorScreen>
       <I18nextProvider i18n={i18n}>
@@ -54,7 +56,7 @@ export function App({ jiraHook = declineEveryPrompt }: { jiraHook?: JiraHook } =
   );
 }
 
-function Root({ jiraHook }: { jiraHook: JiraHook }) {
+function Root({ jiraHook }: { jiraHook?: JiraHook }) {
   const { t } = useTranslation();
   const [state, setState] = useState(() => {
     const initial = initialMainViewState();
@@ -71,7 +73,8 @@ function Root({ jiraHook }: { jiraHook: JiraHook }) {
   const latest = useRef(state);
   latest.current = state;
 
-  const chat = useChatController({ state: latest, update, t, jiraHook });
+  const ticketHook = useJiraTicketHook({ update, t });
+  const chat = useChatController({ state: latest, update, t, jiraHook: jiraHook ?? ticketHook });
   useCompanion({ language: state.language, update, load: companionAtStart });
   const localModels = useLocalModelStore();
   const logDebug = (entry: Parameters<typeof appendDebugEntry>[1]) =>
@@ -141,6 +144,7 @@ function Root({ jiraHook }: { jiraHook: JiraHook }) {
             <UsagePanel key="usage" remainingCredits={state.remainingCredits} language={state.language} />,
             <AppearancePanel key="appearance" appearance={appearance} />,
             <UpdatesPanel key="updates" appVersion={state.appVersion} updates={updates} />,
+            <JiraPanel key="jira" />,
             <DebugLogButton key="debug-log" onOpen={debugViewer.show} />,
           ]}
         />
