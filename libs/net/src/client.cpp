@@ -51,6 +51,15 @@ boost::asio::awaitable<std::expected<Response, Failure>> send_request(
   bool left_origin = false;
 
   for (int redirects = 0;; ++redirects) {
+    // Checked per hop, so the first URL and every redirect target alike.
+    if (options.https_only) {
+      const auto hop_origin = origin_of(request.url);
+      if (!hop_origin) co_return std::unexpected(hop_origin.error());
+      if (hop_origin->scheme != "https") {
+        co_return std::unexpected(
+            Failure{FailureKind::other, "only https URLs are allowed, not " + hop_origin->scheme});
+      }
+    }
     // Redirect hops share one time budget.
     const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (remaining <= std::chrono::milliseconds::zero()) {

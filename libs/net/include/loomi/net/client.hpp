@@ -31,6 +31,9 @@ struct ClientOptions {
   // The most body bytes (after decoding) one response may deliver; one more fails the body with
   // FailureKind::body_too_large. Counted over the whole body, however it is read.
   std::size_t max_body_bytes = default_max_body_bytes;
+  // Refuses, before connecting, any request and any redirect hop whose URL is not https: for
+  // what is run as it arrives, where one plain hop would let anyone on the way rewrite it.
+  bool https_only = false;
 };
 
 // Sends HTTP requests on the given executor, which may be run by several threads.
