@@ -2,6 +2,7 @@
 
 #include "app/command_registry.hpp"
 #include "platform/clock.hpp"
+#include "runtimes/installer/install_commands.hpp"
 #include "runtimes/mlx/mlx_commands.hpp"
 #include "runtimes/ollama/ollama_commands.hpp"
 
@@ -48,6 +49,7 @@ void register_local_model_commands(app::CommandRegistry& registry, platform::Clo
                                               std::move(prompt), std::move(base_url));
       });
   registry.add_async<BaseUrl>("local_mlx_probe", {"baseUrl"}, local_mlx_probe);
+  installer::register_install_commands(registry, installer::configured_script_source());
 }
 
 }  // namespace loomi::runtimes
