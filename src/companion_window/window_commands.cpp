@@ -62,7 +62,8 @@ platform::WindowOptions companion_window_options() {
           .resizable = false,
           .decorated = false,
           .always_on_top = true,
-          .accepts_dropped_files = false};
+          .accepts_dropped_files = false,
+          .background = "#1e1e2e"};
 }
 
 void register_companion_window_commands(app::CommandRegistry& registry) {

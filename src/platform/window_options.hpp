@@ -19,6 +19,9 @@ struct WindowOptions {
   bool decorated = true;
   bool always_on_top = false;
   bool accepts_dropped_files = true;
+  // What the window shows before its page paints, and behind a transparent page: the page's own
+  // background colour (CSS syntax), so no white frame is ever seen.
+  std::string background = "#0f172a";
 };
 
 }  // namespace loomi::platform

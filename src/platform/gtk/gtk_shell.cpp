@@ -27,6 +27,8 @@ GtkShell::GtkShell(GtkShellOptions options)
 std::expected<void, std::string> GtkShell::run(const ShellConfig& config, CallHandler handler) {
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open the display");
   g_set_application_name(config.product_name.c_str());
+  // The page is dark: the controls GTK draws for it (a drop-down's list) follow.
+  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
   handler_ = std::move(handler);
   link_opening_windows_ = config.link_opening_windows;
   web_context_ = build_web_context(config.identifier);

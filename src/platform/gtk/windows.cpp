@@ -94,8 +94,7 @@ void connect_page_signals(WindowBinding* binding) {
                    binding);
 }
 
-// A window without a frame is moved by dragging its page, and its transparent page shows the
-// palette's background behind it.
+// A window without a frame is moved by dragging its page.
 void make_page_draggable(WebKitWebView* view) {
   gtk_widget_add_events(GTK_WIDGET(view), GDK_BUTTON_PRESS_MASK);
   g_signal_connect(view, "button-press-event",
@@ -108,8 +107,21 @@ void make_page_draggable(WebKitWebView* view) {
                      return TRUE;
                    }),
                    nullptr);
-  const GdkRGBA background{0.117, 0.117, 0.180, 1.0};
+}
+
+// The window and its view are painted in the page's background colour from the first frame;
+// GTK's and WebKit's own defaults are a light grey and white.
+void paint_background(GtkWidget* window, WebKitWebView* view, const std::string& colour) {
+  GdkRGBA background{};
+  if (!gdk_rgba_parse(&background, colour.c_str())) return;
+  background.alpha = 1.0;
   webkit_web_view_set_background_color(view, &background);
+  GObjectPtr<GtkCssProvider> css(gtk_css_provider_new());
+  const std::string rule = fmt::format("window {{ background-color: {}; }}", colour);
+  if (gtk_css_provider_load_from_data(css.get(), rule.c_str(), -1, nullptr)) {
+    gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css.get()),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  }
 }
 
 }  // namespace
@@ -137,6 +149,7 @@ std::expected<void, std::string> GtkShell::open_window(const WindowOptions& opti
     delete bound;
   });
   connect_page_signals(binding);
+  paint_background(window, view, options.background);
   if (!options.decorated) make_page_draggable(view);
   // A page (or a WebDriver session) closing its view closes the window around it.
   g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer toplevel) {
