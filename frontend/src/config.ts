@@ -2,6 +2,8 @@
 // VITE_PRODUCT_SITE and VITE_MAKER_SITE; nothing else in the page spells an address.
 // VITE_LATEST_RELEASE_URL points the update check at a local stand-in in tests only.
 
+import relayKeys from '../../contract/relay_keys.json';
+
 function siteFromEnv(value: string | undefined, fallback: string): string {
   const chosen = value && value.trim() !== '' ? value.trim() : fallback;
   return chosen.replace(/\/+$/, '');
@@ -10,8 +12,9 @@ function siteFromEnv(value: string | undefined, fallback: string): string {
 export const PRODUCT_SITE = siteFromEnv(import.meta.env.VITE_PRODUCT_SITE, 'https://nimbozorbi.example');
 export const MAKER_SITE = siteFromEnv(import.meta.env.VITE_MAKER_SITE, 'https://quorvex.example');
 
-/** The two forms a relay key takes: the live-key prefix and the product-name prefix. */
-export const RELAY_KEY_PREFIXES = { live: 'qvx_live_', product: 'nzc_' } as const;
+/** The two forms a relay key takes: the live-key prefix and the product-name prefix (the relay
+ * stand-in reads the same file). */
+export const RELAY_KEY_PREFIXES: { readonly live: string; readonly product: string } = relayKeys.prefixes;
 
 /** The relay credits a usage bar measures against. */
 export const CREDITS_TOTAL = 100;

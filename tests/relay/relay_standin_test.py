@@ -23,13 +23,13 @@ import urllib.error
 import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from contract import command  # noqa: E402
+from contract import RELAY_KEY_PREFIXES, command  # noqa: E402
 
 STANDIN, INVOKE, RUN_SCRIPT = (sys.argv[1:4] if len(sys.argv) > 3 else
                                ("build/quorvex-relay-standin", "build/quorvex-loomi-invoke", "scripts/run"))
 del sys.argv[1:4]
 
-GOOD_KEY = "qvx_live_test1234"
+GOOD_KEY = RELAY_KEY_PREFIXES["live"] + "test1234"
 
 
 class StandIn:
@@ -137,7 +137,7 @@ class ChatThroughTheRunner(unittest.TestCase):
     def test_validate_key(self):
         self.assertEqual(invoke(self.standin.base_url, "quorvex_validate_key", {"apiKey": GOOD_KEY}),
                          (0, [{"ok": "valid"}]))
-        self.assertEqual(invoke(self.standin.base_url, "quorvex_validate_key", {"apiKey": "quorvex_abcdefgh"}),
+        self.assertEqual(invoke(self.standin.base_url, "quorvex_validate_key", {"apiKey": RELAY_KEY_PREFIXES["product"] + "abcdefgh"}),
                          (0, [{"ok": "valid"}]))
         self.assertEqual(invoke(self.standin.base_url, "quorvex_validate_key", {"apiKey": "sk-wrong"}),
                          (1, [{"error": 'Key validation failed: {"error":"Invalid API key"}'}]))

@@ -48,3 +48,8 @@ def secret(name):
     if name not in _CONTRACT["secret_names"]:
         raise NotInContract(f"{name!r} is not a secret name of the bridge contract")
     return name
+
+
+with open(os.path.join(os.path.dirname(PATH), "relay_keys.json"), encoding="utf-8") as keys_file:
+    # The two relay key prefixes ("live", "product") the page shows and the relay stand-in accepts.
+    RELAY_KEY_PREFIXES = json.load(keys_file)["prefixes"]

@@ -19,9 +19,10 @@
 namespace standin {
 
 inline constexpr std::string_view base_path = "/production";
-// The two forms of relay keys: a live-key prefix and a product-name prefix.
-inline constexpr std::string_view live_key_prefix = "qvx_live_";
-inline constexpr std::string_view product_key_prefix = "quorvex_";
+// The two forms of relay keys: a live-key prefix and a product-name prefix, as the page shows
+// them (both from contract/relay_keys.json).
+inline constexpr std::string_view live_key_prefix = STANDIN_LIVE_KEY_PREFIX;
+inline constexpr std::string_view product_key_prefix = STANDIN_PRODUCT_KEY_PREFIX;
 inline constexpr double starting_credits = 100.0;
 inline constexpr double cost_per_chat = 0.25;
 

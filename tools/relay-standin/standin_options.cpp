@@ -34,7 +34,8 @@ std::string usage_text() {
          "A local stand-in of the Quorvex relay on 127.0.0.1. It serves POST /production/v2/chat,\n"
          "/production/v2/validate-key and /production/v2/setup-concierge. Chat replies come from a\n"
          "local Ollama server on 127.0.0.1:11434 when one answers, otherwise from a built-in\n"
-         "demonstration reply. Keys of the form qvx_live_... or quorvex_... (8 or more letters,\n"
+         "demonstration reply. Keys of the form " STANDIN_LIVE_KEY_PREFIX "... or " STANDIN_PRODUCT_KEY_PREFIX
+         "... (8 or more letters,\n"
          "digits, '_' or '-' after the prefix) are valid. One line is logged per request; keys never are.\n"
          "\n"
          "Only callers on this machine are served: a request whose Host is not 127.0.0.1:PORT or\n"
