@@ -9,13 +9,17 @@ declare global {
   }
 }
 
+/** A command a contract could list before the core registers it (today's contract has none left). */
+const plannedCommand = 'future_command';
+
 /**
  * The stand-in as the browser tests hand it to Chromium: rebuilt from its source text alone, so
  * anything it took from its module would be missing, and given its setup as JSON.
  */
 function installAsInBrowser(setup: Omit<CoreStandInSetup, 'commands'>) {
   const rebuilt = new Function(`return (${installCoreStandIn.toString()});`)() as typeof installCoreStandIn;
-  return rebuilt(JSON.parse(JSON.stringify({ commands: CONTRACT_COMMANDS, ...setup })));
+  const commands = [...CONTRACT_COMMANDS, { name: plannedCommand, planned: true }];
+  return rebuilt(JSON.parse(JSON.stringify({ commands, ...setup })));
 }
 
 beforeEach(() => localStorage.clear());
@@ -25,9 +29,6 @@ afterEach(() => {
   delete window.__LOOMI_INTERNALS__;
   delete window.__answerQuery;
 });
-
-/** A command the contract lists but the core does not register yet. */
-const plannedCommand = CONTRACT_COMMANDS.find((command) => command.planned)!.name;
 
 describe('the stand-in core', () => {
   it.each([
