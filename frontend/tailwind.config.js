@@ -28,7 +28,9 @@ export default {
         sm: 'calc(var(--radius) - 4px)',
       },
       fontFamily: {
-        sans: ['Nunito Variable', 'Nunito', 'Comic Neue', '-apple-system', 'BlinkMacSystemFont', 'sans-serif'],
+        // Latin from Nunito; Chinese, Japanese and Korean from the families of --cjk-fonts
+        // (styles.css), ordered by the page's language so each gets its own forms of the characters.
+        sans: ['Nunito Variable', 'Nunito', 'Comic Neue', '-apple-system', 'BlinkMacSystemFont', 'var(--cjk-fonts)', 'sans-serif'],
         mono: ['JetBrains Mono', 'Fira Code', 'monospace'],
       },
       backgroundImage: {
