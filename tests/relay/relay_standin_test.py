@@ -580,6 +580,28 @@ class RunScript(unittest.TestCase):
         self.assertEqual(done.stdout, "url=http://127.0.0.1:1/mine\n")
         self.assertNotIn("listening", done.stdout + done.stderr)
 
+    def test_without_a_session_bus_the_run_keeps_a_key_in_a_private_keyring_and_forgets_it(self):
+        invoke = os.path.abspath(INVOKE)
+        root = self.make_layout(
+            f'"{invoke}" {command("secret_save")} \'{{"name": "quorvex_api_key", "value": "{GOOD_KEY}"}}\'\n'
+            f'"{invoke}" {command("secret_read")} \'{{"name": "quorvex_api_key"}}\'\n')
+        home = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, home)
+        env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
+                   QUORVEX_RELAY_STANDIN_PORT=str(free_port()))
+        for name in ("DBUS_SESSION_BUS_ADDRESS", "QUORVEX_RELAY_URL", "XDG_RUNTIME_DIR"):
+            env.pop(name, None)
+        done = subprocess.run([os.path.join(root, "scripts", "run")], capture_output=True, text=True, env=env,
+                              timeout=60)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn("keyring for this run only", done.stderr)
+        self.assertIn(f'{{"ok":"{GOOD_KEY}"}}', done.stdout)
+        # The key went to the private keyring, which is gone: nothing under HOME holds it.
+        for folder, _, files in os.walk(home):
+            for name in files:
+                with open(os.path.join(folder, name), "rb") as f:
+                    self.assertNotIn(GOOD_KEY.encode(), f.read(), os.path.join(folder, name))
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
