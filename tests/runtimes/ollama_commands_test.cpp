@@ -295,6 +295,8 @@ TEST(LocalModelCommands, AreRegisteredWithTheContractsArguments) {
       {"local_llm_list_models", {{"baseUrl", "string?"}}},
       {"local_llm_generate", {{"model", "string"}, {"prompt", "string"}, {"baseUrl", "string?"}}},
       {"local_mlx_probe", {{"baseUrl", "string?"}}},
+      {"local_llm_install_ollama", {}},
+      {"local_mlx_install", {}},
   };
   EXPECT_EQ(harness.table.commands().size(), expected.size());
   for (const auto& [name, arguments] : expected) {
