@@ -1,6 +1,9 @@
 #include "relay/relay_commands.hpp"
 
+#include <chrono>
+
 #include "engine/stream_chunk.hpp"
+#include "logging/logging.hpp"
 #include "loomi/text/ascii.hpp"
 #include "loomi/text/utf8_text.hpp"
 #include "relay/quorvex_client.hpp"
@@ -18,6 +21,11 @@ Json or_null(const std::optional<T>& value) {
   return value ? Json(*value) : Json(nullptr);
 }
 
+const auto& log() {
+  static const auto logger = logging::logger("quorvex_loomi::relay");
+  return logger;
+}
+
 // The one real clock the commands share; it holds no state.
 platform::Clock& steady_clock() {
   static platform::SteadyClock clock;
@@ -32,7 +40,7 @@ RelayContext relay_context(const app::CommandContext& context) {
 // The relay answers in one piece; the page gets it as a stream of small timed pieces, then
 // the token counts and the closing chunk.
 boost::asio::awaitable<app::CommandOutcome> replay(RelayContext context, std::string query_id,
-                                                   ChatResponse reply) {
+                                                   ChatResponse reply, platform::Clock::TimePoint started) {
   const std::string text = reply.response.value_or("");
   if (text.empty() && reply.error) {
     engine::emit_stream_chunk(context.events, engine::chunk::error(query_id, *reply.error));
@@ -59,6 +67,9 @@ boost::asio::awaitable<app::CommandOutcome> replay(RelayContext context, std::st
                                .input_tokens = input_tokens,
                                .output_tokens = output_tokens};
   engine::emit_stream_chunk(context.events, complete);
+  // One line per chat for whoever reads the log: which query and how long, never key or prompt.
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(context.clock.now() - started);
+  log()->info("relay chat {} complete in {} ms", query_id, took.count());
 
   const QuorvexQueryResult result{.query_id = query_id,
                                   .response = text,
@@ -105,6 +116,7 @@ boost::asio::awaitable<app::CommandOutcome> run_quorvex_query(RelayContext conte
                                                               QuorvexQueryParams params) {
   if (text::is_blank(params.prompt)) co_return std::unexpected("Prompt cannot be empty");
   const std::string query_id = engine::new_query_id();
+  const auto started = context.clock.now();
 
   auto client = QuorvexClient::create(std::move(params.api_key), params.api_url, context.base_urls,
                                       context.executor, context.clock);
@@ -121,7 +133,7 @@ boost::asio::awaitable<app::CommandOutcome> run_quorvex_query(RelayContext conte
 
   auto reply = co_await client->chat(std::move(request));
   if (!reply) co_return std::unexpected(std::move(reply.error()));
-  co_return co_await replay(context, query_id, std::move(*reply));
+  co_return co_await replay(context, query_id, std::move(*reply), started);
 }
 
 boost::asio::awaitable<app::CommandOutcome> run_quorvex_validate_key(

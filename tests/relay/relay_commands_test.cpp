@@ -6,8 +6,11 @@
 
 #include <regex>
 
+#include <spdlog/sinks/ringbuffer_sink.h>
+
 #include "../app/memory_secret_store.hpp"
 #include "../app/test_support.hpp"
+#include "logging/logging.hpp"
 #include "startup/core.hpp"
 #include "relay/relay_endpoints.hpp"
 #include "relay_harness.hpp"
@@ -72,6 +75,35 @@ TEST(QuorvexQuery, ReplaysTheReplyInTimedPiecesOfSixtyCharacters) {
   EXPECT_EQ(outcome->dump(), R"({"query_id":")" + id + R"(","response":")" + text +
                                  R"(","model":"claude-x","provider":"anthropic","input_tokens":11,)"
                                  R"("output_tokens":22,"api_cost":0.25,"remaining_credits":97.5,"duration_ms":1234})");
+}
+
+TEST(QuorvexQuery, AFinishedChatLeavesOneLogLineWithItsIdAndDurationNeverKeyOrPrompt) {
+  RelayHarness harness;
+  auto records = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(16);
+  auto relay_log = logging::logger("quorvex_loomi::relay");
+  relay_log->sinks().push_back(records);
+  const auto level_before = relay_log->level();  // nothing is written before the log is installed
+  relay_log->set_level(spdlog::level::debug);
+  Json reply = {{"success", true}, {"response", repeat("x", 130)}};
+  harness.primary_answers("/v2/chat", json_reply(200, reply.dump()));
+
+  auto outcome = harness.query(prompt_params("a private prompt", "qvx_live_secretkey42"));
+  relay_log->sinks().pop_back();
+  relay_log->set_level(level_before);
+  ASSERT_TRUE(outcome.has_value()) << outcome.error();
+
+  std::vector<std::string> lines;
+  for (const auto& line : records->last_formatted()) {
+    if (line.find("relay chat") != std::string::npos) lines.push_back(line);
+  }
+  ASSERT_EQ(lines.size(), 1U);
+  // Three pieces of sixty characters: the fake clock has moved by three pauses of 15 ms.
+  const std::string id = (*outcome)["query_id"];
+  EXPECT_NE(lines[0].find("relay chat " + id + " complete in 45 ms"), std::string::npos) << lines[0];
+  for (const auto& line : records->last_formatted()) {
+    EXPECT_EQ(line.find("secretkey42"), std::string::npos) << line;
+    EXPECT_EQ(line.find("private prompt"), std::string::npos) << line;
+  }
 }
 
 TEST(QuorvexQuery, SendsTheConversationThenThePromptWithTheOptions) {
