@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/gtk/desktop_identity.hpp"
 #include "platform/gtk/main_thread.hpp"
 #include "platform/gtk/page_scripts.hpp"
 #include "platform/gtk/downloads.hpp"
@@ -25,10 +26,12 @@ GtkShell::GtkShell(GtkShellOptions options)
     : options_(std::move(options)), opener_(options_.opener_record_file) {}
 
 std::expected<void, std::string> GtkShell::run(const ShellConfig& config, CallHandler handler) {
+  name_the_program(config.identifier);
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open the display");
   g_set_application_name(config.product_name.c_str());
   // The page is dark: the controls GTK draws for it (a drop-down's list) follow.
   g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
+  present_windows_as(config.identifier);
   handler_ = std::move(handler);
   link_opening_windows_ = config.link_opening_windows;
   web_context_ = build_web_context(config.identifier);
