@@ -13,8 +13,11 @@ std::string companion_user_id(const std::optional<std::string>& given, const pla
   return "anonymous";
 }
 
-std::filesystem::path companion_directory(const platform::Environment& environment) {
-  return platform::user_config_dir(environment).value_or(".") / "quorvex";
+std::expected<std::filesystem::path, std::string> companion_directory(const platform::Environment& environment,
+                                                                     const platform::HomeLookup& account_home) {
+  auto config = platform::user_config_dir(environment, account_home);
+  if (!config) return std::unexpected(config.error());
+  return *config / "quorvex";
 }
 
 Json companion_info(const companion::Companion& companion) {
@@ -43,8 +46,9 @@ void register_companion_status_command(app::CommandRegistry& registry) {
       "companion_status", {"userId"},
       [](const app::CommandContext& context, const std::optional<std::string>& user_id) -> app::CommandOutcome {
         const auto& environment = context.environment;
-        return companion_info(
-            companion::get_companion(companion_user_id(user_id, environment), companion_directory(environment)));
+        const auto directory = companion_directory(environment);
+        if (!directory) return std::unexpected(directory.error());
+        return companion_info(companion::get_companion(companion_user_id(user_id, environment), *directory));
       });
 }
 

@@ -17,9 +17,11 @@ platform::WindowManager& windows_of(const app::CommandContext& context) {
 }
 
 // The user's own companion, for the window that otherwise draws a default cat.
-Json companion_update(const platform::Environment& environment) {
+std::expected<Json, std::string> companion_update(const platform::Environment& environment) {
   const auto user_id = companion_user_id(std::nullopt, environment);
-  const auto companion = companion::get_companion(user_id, companion_directory(environment));
+  const auto directory = companion_directory(environment);
+  if (!directory) return std::unexpected(directory.error());
+  const auto companion = companion::get_companion(user_id, *directory);
   Json payload = Json::object();
   payload["species"] = companion::species_name(companion.bones.species);
   payload["eye"] = companion::eye_glyph(companion.bones.eye);
@@ -29,11 +31,14 @@ Json companion_update(const platform::Environment& environment) {
 }
 
 boost::asio::awaitable<app::CommandOutcome> open_companion_window(app::CommandContext context) {
+  // Found before the window opens, so a user without a configuration folder gets no window.
+  auto update = companion_update(context.environment);
+  if (!update) co_return std::unexpected(update.error());
   // Arguments are named first; see the coroutine habit in docs/architecture.md.
   auto options = companion_window_options();
   auto opened = co_await windows_of(context).open_or_focus(std::move(options));
   if (!opened) co_return std::unexpected(opened.error());
-  platform::emit_to_all(context.events, update_event, companion_update(context.environment));
+  platform::emit_to_all(context.events, update_event, std::move(*update));
   co_return Json(nullptr);
 }
 

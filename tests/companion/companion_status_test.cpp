@@ -97,12 +97,33 @@ TEST(CompanionStatus, ReadsTheSoulFromTheQuorvexFolderOfTheConfigDirectory) {
   }
 }
 
-TEST(CompanionStatus, WithoutAConfigDirectoryLooksInTheWorkingDirectory) {
-  EXPECT_EQ(companion_directory(platform::MapEnvironment()), std::filesystem::path("./quorvex"));
-  EXPECT_EQ(companion_directory(platform::MapEnvironment(Vars{{"HOME", "relative/home"}})),
-            std::filesystem::path("./quorvex"));
-  EXPECT_EQ(companion_directory(platform::MapEnvironment(Vars{{"HOME", "/home/ann"}})),
-            std::filesystem::path("/home/ann/.config/quorvex"));
+TEST(CompanionStatus, WithoutAUsableHomeVariableTakesTheAccountsHomeNeverTheWorkingDirectory) {
+  const platform::HomeLookup account_home = [] { return std::optional<std::filesystem::path>("/home/acct"); };
+  const platform::HomeLookup no_account_home = [] { return std::optional<std::filesystem::path>(); };
+  struct Case {
+    const char* what;
+    Vars vars;
+    const platform::HomeLookup& lookup;
+    std::optional<std::filesystem::path> expected;  // nothing: a failure
+  };
+  const Case cases[] = {
+      {"HOME wins over the account", {{"HOME", "/home/ann"}}, account_home, "/home/ann/.config/quorvex"},
+      {"HOME unset", {}, account_home, "/home/acct/.config/quorvex"},
+      {"HOME relative", {{"HOME", "relative/home"}}, account_home, "/home/acct/.config/quorvex"},
+      {"no home anywhere", {}, no_account_home, std::nullopt},
+      {"relative HOME and no account home", {{"HOME", "relative/home"}}, no_account_home, std::nullopt},
+  };
+  for (const auto& [what, vars, lookup, expected] : cases) {
+    SCOPED_TRACE(what);
+    const auto directory = companion_directory(platform::MapEnvironment(vars), lookup);
+    if (expected) {
+      ASSERT_TRUE(directory.has_value()) << directory.error();
+      EXPECT_EQ(*directory, *expected);
+    } else {
+      ASSERT_FALSE(directory.has_value()) << *directory;
+      EXPECT_THAT(directory.error(), HasSubstr("cannot find the configuration folder"));
+    }
+  }
 }
 
 TEST(CompanionStatus, RejectsAUserIdThatIsNotAString) {
