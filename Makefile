@@ -11,7 +11,7 @@ COMPILER_CACHE = $(if $(shell command -v ccache),-DCMAKE_C_COMPILER_LAUNCHER=cca
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 
-.PHONY: all bootstrap build build-sanitize run test fuzz clean
+.PHONY: all bootstrap build build-sanitize run test package fuzz clean
 
 all: build
 
@@ -30,8 +30,12 @@ build-sanitize: bootstrap
 run: build
 	@scripts/run
 
-test: build build-sanitize
+test: build build-sanitize package
 	@scripts/test
+
+# build/quorvex-loomi_<version>_<arch>.deb: what a user installs.
+package: build
+	@cd $(BUILD_DIR) && cpack -G DEB
 
 # Each fuzz target of fuzz/ for FUZZ_SECONDS on mutations of its saved inputs, under the
 # sanitizers; an input that breaks a check is left in FUZZ_DIR as crash-<seed>.
