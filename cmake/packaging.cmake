@@ -5,9 +5,9 @@
 include(GNUInstallDirs)
 
 set(LOOMI_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
-set(LOOMI_SCREENSHOT_URL "https://quorvex.com/loomi/screenshot.png" CACHE STRING
+set(LOOMI_SCREENSHOT_URL "https://nimbozorbi.example/screenshot.png" CACHE STRING
     "The screenshot the software centre shows, named in the AppStream description")
-set(LOOMI_HOMEPAGE_URL "https://quorvex.com/loomi" CACHE STRING
+set(LOOMI_HOMEPAGE_URL "https://nimbozorbi.example" CACHE STRING
     "The project's home page, named in the package and the AppStream description")
 
 # The AppStream description's release entry carries the version and the day the build was
@@ -64,7 +64,7 @@ set(CPACK_PACKAGE_DESCRIPTION
     "Chat with language models about code through the Quorvex relay, a local Ollama server or \
 the Anthropic Messages API, with streamed, richly rendered replies, a local history and a small \
 text-art companion. Includes the headless runner quorvex-loomi-invoke.")
-set(CPACK_PACKAGE_CONTACT "Quorvex <support@quorvex.com>")
+set(CPACK_PACKAGE_CONTACT "Quorvex <support@quorvex.example>")
 set(CPACK_PACKAGE_HOMEPAGE_URL ${LOOMI_HOMEPAGE_URL})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME quorvex-loomi_${PROJECT_VERSION}_${LOOMI_DEB_ARCH}.deb)
