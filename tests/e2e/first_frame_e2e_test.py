@@ -33,7 +33,14 @@ def window_id(display):
         width, height = (int(n) for n in size.split("+")[0].split("x"))
         found.append((width * height, fields[0]))
     big = [window for area, window in sorted(found, reverse=True) if area > 100 * 100]
-    return big[0] if big else None
+    # GTK may create the window before it maps it; xwd can only read a viewable one.
+    return next((window for window in big if viewable(display, window)), None)
+
+
+def viewable(display, window):
+    info = subprocess.run(["xwininfo", "-id", window], env=dict(os.environ, DISPLAY=display),
+                          capture_output=True, text=True).stdout
+    return "IsViewable" in info
 
 
 def light_share(xwd_image):
@@ -74,6 +81,8 @@ class FirstFrame(unittest.TestCase):
                     image = subprocess.run(["xwd", "-silent", "-id", window], env=env, capture_output=True).stdout
                     if len(image) > 100:
                         shares.append(light_share(image))
+                    else:  # the window was replaced or unmapped for a moment: find it again
+                        window = window_id(xvfb.display) or window
             finally:
                 stop(app)
                 shutil.rmtree(profile, ignore_errors=True)
