@@ -140,6 +140,9 @@ std::expected<void, std::string> GtkShell::open_window(const WindowOptions& opti
                                             nullptr));
   GtkWidget* window = frame_window(options);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  // GTK sizes a window that cannot be resized by its content's request, and a web view asks for
+  // 200×200 whatever its page; so such a window's view asks for exactly the window's size.
+  if (!options.resizable) gtk_widget_set_size_request(GTK_WIDGET(view), options.width, options.height);
 
   const std::string uri = fmt::format("{}/{}", app_origin, options.page);
   auto* binding = new WindowBinding{this, options.label, view, std::move(on_loaded), {.own_page = uri}};
