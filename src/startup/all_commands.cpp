@@ -10,6 +10,7 @@
 #include "runtimes/credits_catalog.hpp"
 #include "runtimes/local_model_commands.hpp"
 #include "startup/app_identity.hpp"
+#include "startup/page_log_command.hpp"
 #include "startup/version_command.hpp"
 
 namespace loomi::startup {
@@ -17,6 +18,7 @@ namespace loomi::startup {
 app::CommandTable build_command_table(engine::AppState& state) {
   app::CommandTable table;
   register_version_command(table);
+  register_page_log_command(table);
   runtimes::register_build_variant_commands(table);
   runtimes::register_credits_catalog_commands(table);
   runtimes::register_local_model_commands(table);

@@ -325,6 +325,15 @@ class ShellInTheRealWebView(unittest.TestCase):
             # The main window lives on.
             self.assertEqual(window.invoke("app_version"), {"ok": "0.4.4"})
 
+            # What the page writes to its console, or fails with uncaught, reaches the application's log.
+            session.run("""
+              console.warn('a page warning', {code: 7});
+              setTimeout(() => { throw new TypeError('nobody caught this'); }, 0);""")
+            wait_until(lambda: "nobody caught this" in app.log(), 10, "the uncaught error in the log")
+            logged = app.log()
+            self.assertIn('warning quorvex_loomi::page: a page warning {"code":7}', logged)
+            self.assertIn("error quorvex_loomi::page: Uncaught TypeError: nobody caught this", logged)
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

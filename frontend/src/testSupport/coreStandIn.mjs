@@ -84,6 +84,7 @@ export function installCoreStandIn(setup) {
   // What every stand-in answers, unless the contract still marks the command as planned.
   const standard = {
     app_version: () => version,
+    page_log: () => null,
     companion_status: () => {
       if (companion === null) throw 'no companion';
       return companion;
