@@ -26,6 +26,26 @@ describe('user-written and model-written text takes its own direction', () => {
   });
 });
 
+describe('each block of a reply takes its own direction', () => {
+  it('gives the reasoning and the paragraphs, headings, lists and quotes of a mixed reply dir="auto"', async () => {
+    const content = [
+      '<thinking>The user asks in Arabic.</thinking>',
+      '# شرح المزخرفات',
+      'Your prompt has 4 words.',
+      '- First point.',
+      '- نقطة ثانية.',
+      '> A quoted line.',
+    ].join('\n\n');
+    const { container } = drawIn('ar', <MessageItem message={{ role: 'assistant', content, queryId: 'q', streaming: false }} index={0} onFeedback={() => {}} />);
+    await screen.findByText('Your prompt has 4 words.');  // the reply's renderer loads on first use
+    for (const text of ['The user asks in Arabic.', 'شرح المزخرفات', 'Your prompt has 4 words.', 'First point.', 'نقطة ثانية.', 'A quoted line.']) {
+      // The reasoning's summary line and its opened text both.
+      for (const element of screen.getAllByText(text)) expect(element.getAttribute('dir'), text).toBe('auto');
+    }
+    expect([...container.querySelectorAll('ul, blockquote')].map((block) => block.getAttribute('dir'))).toEqual(['auto', 'auto']);
+  });
+});
+
 const THREAD: ChatThread = {
   id: 'thread-1',
   title: 'How do closures work in Python?',

@@ -32,6 +32,22 @@ function rehypeFragmentLinks() {
   return (tree: Root) => visit(tree);
 }
 
+// Blocks that take their direction from their own first strong letter: an English paragraph in
+// an Arabic reply keeps its full stop at its end, and the other way round.
+const OWN_DIRECTION_BLOCKS = new Set(['p', 'h1', 'h2', 'h3', 'h4', 'h5', 'h6', 'blockquote', 'ul', 'ol', 'li', 'table', 'dl', 'dt', 'dd']);
+
+/** Gives each block of text `dir="auto"`, after the allow-list, which does not keep the attribute. */
+function rehypeOwnDirection() {
+  const visit = (node: Root | Element) => {
+    for (const child of node.children) {
+      if (child.type !== 'element') continue;
+      if (OWN_DIRECTION_BLOCKS.has(child.tagName)) child.properties = { ...child.properties, dir: 'auto' };
+      visit(child);
+    }
+  };
+  return (tree: Root) => visit(tree);
+}
+
 function textOf(children: ReactNode): string {
   if (typeof children === 'string') return children;
   if (Array.isArray(children)) return children.map(textOf).join('');
@@ -77,7 +93,7 @@ const COMPONENTS: Components = {
 const REMARK_PLUGINS = [remarkGfm];
 // Footnote ids are left bare by the markdown step; the allow-list adds its prefix once.
 const REMARK_REHYPE_OPTIONS = { clobberPrefix: '' };
-const REHYPE_PLUGINS = [rehypeSanitize, rehypeFragmentLinks];
+const REHYPE_PLUGINS = [rehypeSanitize, rehypeFragmentLinks, rehypeOwnDirection];
 
 export const Markdown = memo(function Markdown({ text }: { text: string }) {
   return (

@@ -6,7 +6,7 @@ export function ReasoningBlock({ reasoning }: { reasoning: string }) {
   const [open, setOpen] = useState(false);
   const bodyId = useId();
   return (
-    <div className="mb-2 rounded-r-lg border-l-[3px] border-primary bg-primary/[0.08]">
+    <div className="mb-2 rounded-e-lg border-s-[3px] border-primary bg-primary/[0.08]">
       <button
         type="button"
         aria-expanded={open}
@@ -16,7 +16,7 @@ export function ReasoningBlock({ reasoning }: { reasoning: string }) {
       >
         <span aria-hidden="true">💭</span>
         <span aria-hidden="true">{open ? '▾' : '▸'}</span>
-        <span className="min-w-0 flex-1 truncate">{reasoningSummary(reasoning)}</span>
+        <span dir="auto" className="min-w-0 flex-1 truncate text-start">{reasoningSummary(reasoning)}</span>
       </button>
       <div
         id={bodyId}
@@ -27,7 +27,7 @@ export function ReasoningBlock({ reasoning }: { reasoning: string }) {
         }`}
       >
         <div className="overflow-hidden">
-          <p className="max-h-[400px] overflow-y-auto whitespace-pre-wrap px-3 pb-2 text-xs text-muted-foreground">{reasoning}</p>
+          <p dir="auto" className="max-h-[400px] overflow-y-auto whitespace-pre-wrap px-3 pb-2 text-xs text-muted-foreground">{reasoning}</p>
         </div>
       </div>
     </div>
