@@ -41,6 +41,8 @@ describe('Save & Verify', () => {
   it('verifies, keeps the token in the store only, then downloads the projects', async () => {
     const { site, store } = openPanel();
     expect(screen.getByText('Setup Instructions:')).toBeTruthy();
+    // Addresses read left to right in every language.
+    expect([field('Instance URL').dir, field('Email').dir]).toEqual(['ltr', 'ltr']);
     fill({ url: 'team.atlassian.example/', email: 'ada@example.com', token: TOKEN, project: 'web' });
     expect(field('Default Project Key (optional)').value).toBe('WEB');
     fireEvent.click(button('Save & Verify'));

@@ -58,6 +58,7 @@ export function JiraPanel({ transport, store }: Props) {
           <span>{t('jira.panel.instanceUrl', { defaultValue: 'Instance URL' })}</span>
           <input
             type="url"
+            dir="ltr"
             value={fields.baseUrl}
             onChange={(event) => panel.edit({ baseUrl: event.target.value })}
             placeholder="https://your-team.atlassian.net"
@@ -69,6 +70,7 @@ export function JiraPanel({ transport, store }: Props) {
           <span>{t('jira.panel.email', { defaultValue: 'Email' })}</span>
           <input
             type="email"
+            dir="ltr"
             value={fields.email}
             onChange={(event) => panel.edit({ email: event.target.value })}
             placeholder="you@example.com"

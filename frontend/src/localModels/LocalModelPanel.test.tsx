@@ -60,6 +60,7 @@ describe('the status beside the check box', () => {
     const core = installLocalCore({ local_llm_probe: () => running(['llama3.2']) });
     render(<PanelWithLog />);
     expect(status().textContent).toBe('Not configured');
+    expect(screen.getByRole('textbox', { name: 'Ollama base URL' }).getAttribute('dir')).toBe('ltr');
     expect(button('Help me set this up')).not.toBeNull();
     expect(button('Install Ollama for me')).toBeNull();
     expect(commandsCalled(core.invoke, 'local_llm_probe')).toEqual([]);

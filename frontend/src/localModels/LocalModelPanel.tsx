@@ -79,6 +79,7 @@ export function LocalModelPanel({ apiKey, onDebugEntry, store }: Props) {
           <div className="flex gap-2">
             <input
               type="url"
+              dir="ltr"
               spellCheck={false}
               autoComplete="off"
               value={state.localLlmBaseUrl}
