@@ -8,14 +8,12 @@ Usage: chat_e2e_test.py BUILD_DIR, inside a private D-Bus session with an unlock
 import glob
 import json
 import os
-import shutil
 import sys
-import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import CANARY_KEY, Application, RelayStandin, Xvfb, places_holding, wait_until  # noqa: E402
+from harness import CANARY_KEY, Application, WindowTestCase, places_holding, wait_until  # noqa: E402
 from main_window import MainWindow  # noqa: E402
 
 BUILD_DIR = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
@@ -30,19 +28,11 @@ return !!share;
 """
 
 
-class ChatInTheRealApplication(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.xvfb = Xvfb().__enter__()
-        cls.profile = tempfile.mkdtemp(prefix="loomi-chat-")
-        # Slow answers leave time to press Stop while a request is in flight.
-        cls.standin = RelayStandin(BUILD_DIR, "--delay-ms", str(RELAY_DELAY_S * 1000)).__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.standin.__exit__(None, None, None)
-        cls.xvfb.__exit__(None, None, None)
-        shutil.rmtree(cls.profile, ignore_errors=True)
+class ChatInTheRealApplication(WindowTestCase):
+    build_dir = BUILD_DIR
+    profile_prefix = "loomi-chat-"
+    # Slow answers leave time to press Stop while a request is in flight.
+    relay_flags = ("--delay-ms", str(RELAY_DELAY_S * 1000))
 
     def shot(self, window, name):
         path = os.path.join(BUILD_DIR, "screenshots", "chat", f"{name}.png")
@@ -53,11 +43,7 @@ class ChatInTheRealApplication(unittest.TestCase):
         with Application(os.path.join(BUILD_DIR, "quorvex-loomi"), self.xvfb.display, self.profile,
                          extra_env={"QUORVEX_RELAY_URL": self.standin.url}) as app:
             window = MainWindow(app.session)
-            window.skip_first_run()
-            wait_until(window.key_field_shown, 20, "the key field")
-            window.enter_key(CANARY_KEY)
-            window.start_chatting(timeout=10)
-            window.wait_for_screen("main")
+            window.sign_in(CANARY_KEY)
 
             # A prompt; the reply streams in and ends with a highlighted code block.
             window.watch_streaming()

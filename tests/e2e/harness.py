@@ -15,6 +15,7 @@ import stat
 import subprocess
 import tempfile
 import time
+import unittest
 import urllib.error
 import urllib.request
 
@@ -99,6 +100,32 @@ class RelayStandin:
     def __exit__(self, *exc):
         stop(self.process)
         self.log_file.close()
+
+
+class WindowTestCase(unittest.TestCase):
+    """Tests that share one X server and one throwaway profile, and the relay stand-in when
+    `relay_flags` is a tuple of its flags; all of it is gone after the class's last test."""
+
+    build_dir = "build"
+    profile_prefix = "loomi-"
+    relay_flags = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.resources = contextlib.ExitStack()
+        try:
+            cls.xvfb = cls.resources.enter_context(Xvfb())
+            cls.profile = tempfile.mkdtemp(prefix=cls.profile_prefix)
+            cls.resources.callback(shutil.rmtree, cls.profile, ignore_errors=True)
+            if cls.relay_flags is not None:
+                cls.standin = cls.resources.enter_context(RelayStandin(cls.build_dir, *cls.relay_flags))
+        except BaseException:
+            cls.resources.close()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.resources.close()
 
 
 class WebDriverError(RuntimeError):

@@ -8,14 +8,12 @@ Usage: jira_e2e_test.py BUILD_DIR, inside a private D-Bus session with an unlock
 import base64
 import json
 import os
-import shutil
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fake_jira import ACCOUNT_ID, FakeJira  # noqa: E402
-from harness import CANARY_KEY, Application, RelayStandin, Xvfb, places_holding, wait_until  # noqa: E402
+from harness import CANARY_KEY, Application, WindowTestCase, places_holding, wait_until  # noqa: E402
 from main_window import MainWindow  # noqa: E402
 
 BUILD_DIR = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
@@ -24,20 +22,15 @@ TOKEN = "ATATT3xFfGF0e2e:canary-token"
 EMAIL = "e2e@example.com"
 
 
-class JiraInTheRealApplication(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.xvfb = Xvfb().__enter__()
-        cls.profile = tempfile.mkdtemp(prefix="loomi-jira-")
-        cls.standin = RelayStandin(BUILD_DIR).__enter__()
-        cls.jira = FakeJira().__enter__()
+class JiraInTheRealApplication(WindowTestCase):
+    build_dir = BUILD_DIR
+    profile_prefix = "loomi-jira-"
+    relay_flags = ()
 
     @classmethod
-    def tearDownClass(cls):
-        cls.jira.__exit__(None, None, None)
-        cls.standin.__exit__(None, None, None)
-        cls.xvfb.__exit__(None, None, None)
-        shutil.rmtree(cls.profile, ignore_errors=True)
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.jira = cls.resources.enter_context(FakeJira())
 
     def shot(self, window, name):
         path = os.path.join(BUILD_DIR, "screenshots", "jira", f"{name}.png")
@@ -48,11 +41,7 @@ class JiraInTheRealApplication(unittest.TestCase):
         with Application(os.path.join(BUILD_DIR, "quorvex-loomi"), self.xvfb.display, self.profile,
                          extra_env={"QUORVEX_RELAY_URL": self.standin.url}) as app:
             window = MainWindow(app.session)
-            window.skip_first_run()
-            wait_until(window.key_field_shown, 20, "the key field")
-            window.enter_key(CANARY_KEY)
-            window.start_chatting(timeout=10)
-            window.wait_for_screen("main")
+            window.sign_in(CANARY_KEY)
 
             # The panel in the settings drawer: site, e-mail and token, then Save & Verify.
             window.press("Settings", within="header", timeout=10)

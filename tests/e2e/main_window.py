@@ -233,6 +233,15 @@ class MainWindow:
         return self.press("Start Chatting", within=screen_scope("welcome"), timeout=timeout,
                           what="the welcome screen")
 
+    def sign_in(self, key):
+        """From the first screen to the main view as a newcomer with a key: the first-run screens
+        skipped, the key typed on the welcome screen, then Start Chatting."""
+        self.skip_first_run()
+        wait_until(self.key_field_shown, 20, "the key field")
+        self.enter_key(key)
+        self.start_chatting(timeout=10)
+        self.wait_for_screen("main")
+
     def open_main_view(self):
         """From any screen to the main view, skipping the first-run screens."""
         if self.skip_first_run() != "main":

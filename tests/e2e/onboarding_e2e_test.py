@@ -5,33 +5,23 @@ relay stand-in, and the key read back from a real keyring after a restart.
 Usage: onboarding_e2e_test.py BUILD_DIR, inside a private D-Bus session with an unlocked keyring
 (tests/credentials/with_keyring.sh unlocked ...)."""
 import os
-import shutil
 import signal
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from contract import secret  # noqa: E402
-from harness import CANARY_KEY as KEY, Application, RelayStandin, Xvfb, places_holding, wait_until  # noqa: E402
+from harness import CANARY_KEY as KEY, Application, WindowTestCase, places_holding, wait_until  # noqa: E402
 from main_window import MainWindow  # noqa: E402
 
 BUILD_DIR = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
 
 
-class OnboardingInTheRealApplication(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.xvfb = Xvfb().__enter__()
-        cls.profile = tempfile.mkdtemp(prefix="loomi-onboarding-")
-        cls.standin = RelayStandin(BUILD_DIR).__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.standin.__exit__(None, None, None)
-        cls.xvfb.__exit__(None, None, None)
-        shutil.rmtree(cls.profile, ignore_errors=True)
+class OnboardingInTheRealApplication(WindowTestCase):
+    build_dir = BUILD_DIR
+    profile_prefix = "loomi-onboarding-"
+    relay_flags = ()
 
     def start(self):
         return Application(os.path.join(BUILD_DIR, "quorvex-loomi"), self.xvfb.display, self.profile,

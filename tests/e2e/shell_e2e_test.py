@@ -7,11 +7,10 @@ import re
 import signal
 import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Application, Xvfb, wait_until  # noqa: E402
+from harness import Application, WindowTestCase, wait_until  # noqa: E402
 from main_window import MainWindow  # noqa: E402
 
 BUILD_DIR = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
@@ -144,15 +143,8 @@ def window_size(display, title):
     return None
 
 
-class ShellInTheRealWebView(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.xvfb = Xvfb().__enter__()
-        cls.profile = tempfile.mkdtemp(prefix="loomi-profile-")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.xvfb.__exit__(None, None, None)
+class ShellInTheRealWebView(WindowTestCase):
+    profile_prefix = "loomi-profile-"
 
     def start(self):
         return Application(BINARY, self.xvfb.display, self.profile)
