@@ -1,6 +1,7 @@
 // The debug log over the whole window: newest last, each entry with a coloured type badge, its
 // local time, its message and any data as indented JSON. Texts have no dictionary entries and
-// read in English in every language.
+// read in English in every language, so the entries run left to right like a console; a message
+// of right-to-left text still takes its own direction.
 import { useEffect, useRef } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { DebugEntry } from '../debugLog';
@@ -36,7 +37,7 @@ function EntryRow({ entry }: { entry: DebugEntry }) {
           {new Date(entry.timestamp).toLocaleTimeString()}
         </time>
       </div>
-      <p className="mt-1.5 whitespace-pre-wrap break-words text-xs text-slate-100">{entry.message}</p>
+      <p dir="auto" className="mt-1.5 whitespace-pre-wrap break-words text-xs text-slate-100">{entry.message}</p>
       {entry.data !== undefined && (
         <pre data-testid="debug-data" className="mt-1.5 max-h-40 overflow-auto rounded-md bg-black/40 p-2 text-[11px] text-slate-300">
           {printed(entry.data)}
@@ -82,7 +83,7 @@ export function DebugLogViewer({ entries, filter, onFilter, onClose }: Props) {
         {shown.length === 0 ? (
           <p className="text-center text-sm text-slate-400">{t('debug.empty', { defaultValue: 'No logs yet' })}</p>
         ) : (
-          <ol className="mx-auto max-w-4xl space-y-2">
+          <ol dir="ltr" className="mx-auto max-w-4xl space-y-2">
             {shown.map((entry, index) => (
               <EntryRow key={`${entry.timestamp}-${index}`} entry={entry} />
             ))}

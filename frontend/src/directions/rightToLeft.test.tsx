@@ -5,9 +5,11 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { MessageItem } from '../chat/MessageItem';
 import type { ChatThread, ConversationMessage } from '../domain';
 import { HistorySidebar } from '../history/HistorySidebar';
+import { DebugLogViewer } from '../debugLogViewer/DebugLogViewer';
 import { createI18n } from '../i18n/setup';
 import { LanguageSelection } from '../onboarding/LanguageSelection';
 import { HeaderBar } from '../root/HeaderBar';
+import { ShareDialog } from '../share/ShareDialog';
 import { UsagePanel } from '../settings/UsagePanel';
 
 afterEach(cleanup);
@@ -43,6 +45,23 @@ describe('each block of a reply takes its own direction', () => {
       for (const element of screen.getAllByText(text)) expect(element.getAttribute('dir'), text).toBe('auto');
     }
     expect([...container.querySelectorAll('ul, blockquote')].map((block) => block.getAttribute('dir'))).toEqual(['auto', 'auto']);
+  });
+});
+
+describe('English-only panels inside a right-to-left page', () => {
+  it('keeps the share count in reading order and the debug log running left to right', () => {
+    drawIn('ar', <ShareDialog messages={[{ role: 'user', content: 'hi' }]} onClose={() => {}} />);
+    const count = screen.getByTestId('share-count').firstElementChild;
+    expect([count?.tagName, count?.textContent]).toEqual(['BDI', '1 messages']);
+    cleanup();
+
+    const entries = [
+      { type: 'request' as const, message: 'Sending prompt: "اشرح المزخرفات..."', data: { conversationLength: 2 }, timestamp: 0 },
+      { type: 'info' as const, message: 'مرحبا', timestamp: 1 },
+    ];
+    drawIn('ar', <DebugLogViewer entries={entries} filter="all" onFilter={() => {}} onClose={() => {}} />);
+    expect(screen.getByRole('list').getAttribute('dir')).toBe('ltr');
+    for (const entry of entries) expect(screen.getByText(entry.message).getAttribute('dir')).toBe('auto');
   });
 });
 

@@ -34,7 +34,9 @@ export function ShareDialog({ messages, onClose }: Props) {
           </button>
         </div>
         <p data-testid="share-count" className="mt-1 text-sm text-slate-400">
-          {messages.length} {t('share.messages', { defaultValue: 'messages' })}
+          <bdi>
+            {messages.length} {t('share.messages', { defaultValue: 'messages' })}
+          </bdi>
         </p>
         <div className="mt-4 space-y-2">
           <button type="button" className={ACTION_CLASS} onClick={() => void share.copyText()}>
