@@ -43,6 +43,7 @@ describe('Save & Verify', () => {
     expect(screen.getByText('Setup Instructions:')).toBeTruthy();
     // Addresses read left to right in every language.
     expect([field('Instance URL').dir, field('Email').dir]).toEqual(['ltr', 'ltr']);
+    expect(screen.getByText('Setup Instructions:').closest('[dir]')?.getAttribute('dir')).toBe('auto');
     fill({ url: 'team.atlassian.example/', email: 'ada@example.com', token: TOKEN, project: 'web' });
     expect(field('Default Project Key (optional)').value).toBe('WEB');
     fireEvent.click(button('Save & Verify'));

@@ -39,7 +39,8 @@ export function JiraPanel({ transport, store }: Props) {
 
       <div className="mt-3 space-y-3 rounded-lg border border-border bg-card/60 p-3">
         {!panel.connected && (
-          <div className="jira-setup rounded-md border border-sky-400/30 bg-sky-500/10 p-3 text-xs text-sky-100">
+          // English until it is translated: in a right-to-left page it keeps its own reading order.
+          <div dir="auto" className="jira-setup rounded-md border border-sky-400/30 bg-sky-500/10 p-3 text-xs text-sky-100">
             <p className="font-semibold">{t('jira.panel.setupTitle', { defaultValue: 'Setup Instructions:' })}</p>
             <ol className="mt-1 list-decimal space-y-0.5 ps-4">
               <li>
