@@ -55,5 +55,6 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     include: ['src/**/*.test.{ts,tsx}'],
+    setupFiles: ['src/testSupport/pageTestSetup.ts'],
   },
 });

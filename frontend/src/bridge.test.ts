@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { failureText, invoke, isNative, listen, type LoomiInternals } from './bridge';
 
 type Mocked<F extends (...args: never[]) => unknown> = ReturnType<typeof vi.fn<F>>;
@@ -14,10 +14,6 @@ function installBridge(
   window.__LOOMI_INTERNALS__ = bridge;
   return bridge;
 }
-
-afterEach(() => {
-  delete window.__LOOMI_INTERNALS__;
-});
 
 describe('without the native bridge', () => {
   it('is not native, and every call rejects with a text naming what is unavailable', async () => {

@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import type { LoomiInternals } from './bridge';
 import {
   cancelQuery,
@@ -11,10 +11,6 @@ import {
   sendQuery,
   validateKey,
 } from './commands';
-
-afterEach(() => {
-  delete window.__LOOMI_INTERNALS__;
-});
 
 const query = { prompt: 'hi', api_key: 'k', api_url: null, system_prompt: null, max_tokens: null, conversation: [] };
 

@@ -65,7 +65,6 @@ const WRAPPERS: Record<string, () => Promise<unknown>> = {
 };
 
 afterEach(() => {
-  delete window.__LOOMI_INTERNALS__;
   vi.doUnmock('../../contract/bridge.json');
   vi.resetModules();
 });

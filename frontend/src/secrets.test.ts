@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { LoomiInternals } from './bridge';
 import { keepRelayKey, loadRelayKey, saveRelayKey, secretStore, sessionStore } from './secrets';
 
@@ -19,13 +19,7 @@ function installKeychain(initial: Record<string, string> = {}, failing = false) 
 }
 
 beforeEach(() => {
-  localStorage.clear();
   vi.spyOn(console, 'warn').mockImplementation(() => {});
-});
-
-afterEach(() => {
-  delete window.__LOOMI_INTERNALS__;
-  vi.restoreAllMocks();
 });
 
 describe('the relay key in the desktop app', () => {

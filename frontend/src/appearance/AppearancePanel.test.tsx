@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { I18nextProvider } from 'react-i18next';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it } from 'vitest';
 import { createI18n } from '../i18n/setup';
 import { AppearancePanel } from './AppearancePanel';
 import { useAppearance } from './useAppearance';
@@ -54,11 +54,9 @@ const pressed = (row: string) =>
     .map((button) => button.textContent);
 
 beforeEach(() => {
-  localStorage.clear();
   root.removeAttribute('style');
   root.removeAttribute('data-theme');
 });
-afterEach(cleanup);
 
 describe('the appearance', () => {
   it('starts as Dark and Medium, in English in every language, and stores them once the panel shows', () => {

@@ -1,5 +1,5 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { App } from '../root/App';
 import { commandsCalled, installFakeCore, type FakeCoreOptions } from '../testSupport/fakeCore';
 import type { JiraHook } from './jiraHook';
@@ -50,15 +50,7 @@ const phase = () => screen.queryByTestId('streaming-indicator')?.dataset.phase ?
 const button = (name: string) => screen.getByRole('button', { name }) as HTMLButtonElement;
 
 beforeEach(() => {
-  localStorage.clear();
   vi.useFakeTimers();
-});
-
-afterEach(() => {
-  cleanup();
-  vi.useRealTimers();
-  delete window.__LOOMI_INTERNALS__;
-  vi.restoreAllMocks();
 });
 
 describe('sending a prompt', () => {

@@ -1,12 +1,10 @@
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { act, fireEvent, render, screen } from '@testing-library/react';
 import { I18nextProvider } from 'react-i18next';
-import { afterEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { ConversationMessage } from '../domain';
 import { createI18n } from '../i18n/setup';
 import { MessageList } from './MessageList';
 import { listChange } from './useFollowConversation';
-
-afterEach(cleanup);
 
 const user = (content: string): ConversationMessage => ({ role: 'user', content });
 const reply = (content: string, streaming = true): ConversationMessage => ({ role: 'assistant', content, queryId: 'q', streaming });

@@ -1,6 +1,6 @@
 import { act, renderHook } from '@testing-library/react';
 import { useRef, useState } from 'react';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { createI18n } from '../i18n/setup';
 import { initialMainViewState, type MainViewState } from '../root/mainViewState';
 import { installFakeCore } from '../testSupport/fakeCore';
@@ -22,11 +22,6 @@ function harness(start: Partial<MainViewState> = {}) {
 }
 
 const logOf = (state: MainViewState) => state.debugLog.map(({ type, message, data }) => ({ type, message, data }));
-
-afterEach(() => {
-  delete window.__LOOMI_INTERNALS__;
-  vi.restoreAllMocks();
-});
 
 describe('the debug log of a prompt', () => {
   it('records the prompt cut at 80 characters, the started query and the feedback given', async () => {

@@ -1,6 +1,6 @@
-import { cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { fireEvent, render, screen } from '@testing-library/react';
 import { I18nextProvider } from 'react-i18next';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { DebugEntry } from '../debugLog';
 import { createI18n } from '../i18n/setup';
 import { DebugLogViewer } from './DebugLogViewer';
@@ -50,7 +50,6 @@ beforeEach(() => {
   scrolled.mockReset();
   Element.prototype.scrollIntoView = scrolled;
 });
-afterEach(cleanup);
 
 describe('the debug log viewer', () => {
   it('draws each entry with its badge, local time, message and data', () => {

@@ -1,7 +1,7 @@
 import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import type { ReactElement } from 'react';
 import { I18nextProvider } from 'react-i18next';
-import { afterEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { MessageItem } from '../chat/MessageItem';
 import type { ChatThread, ConversationMessage } from '../domain';
 import { HistorySidebar } from '../history/HistorySidebar';
@@ -11,8 +11,6 @@ import { LanguageSelection } from '../onboarding/LanguageSelection';
 import { HeaderBar } from '../root/HeaderBar';
 import { ShareDialog } from '../share/ShareDialog';
 import { UsagePanel } from '../settings/UsagePanel';
-
-afterEach(cleanup);
 
 const drawIn = (language: string, element: ReactElement) => render(<I18nextProvider i18n={createI18n(language)}>{element}</I18nextProvider>);
 

@@ -1,6 +1,6 @@
-import { act, cleanup, fireEvent, render, renderHook, screen, within } from '@testing-library/react';
+import { act, fireEvent, render, renderHook, screen, within } from '@testing-library/react';
 import { useCallback, useRef, useState } from 'react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { declineEveryPrompt } from '../chat/jiraHook';
 import { useChatController } from '../chat/useChatController';
 import { createI18n } from '../i18n/setup';
@@ -44,15 +44,7 @@ async function send(text: string) {
 }
 
 beforeEach(() => {
-  localStorage.clear();
   vi.useFakeTimers();
-});
-
-afterEach(() => {
-  cleanup();
-  vi.useRealTimers();
-  delete window.__LOOMI_INTERNALS__;
-  vi.restoreAllMocks();
 });
 
 describe('a failure told in the chat', () => {

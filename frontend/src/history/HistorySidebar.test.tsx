@@ -1,5 +1,5 @@
-import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { describe, expect, it } from 'vitest';
 import { App } from '../root/App';
 import { installFakeCore } from '../testSupport/fakeCore';
 import type { ChatThread } from '../domain';
@@ -34,13 +34,6 @@ const openSidebar = () => {
   fireEvent.click(screen.getByRole('button', { name: /History/ }));
   return within(screen.getByTestId('history-sidebar'));
 };
-
-beforeEach(() => localStorage.clear());
-afterEach(() => {
-  cleanup();
-  delete window.__LOOMI_INTERNALS__;
-  vi.restoreAllMocks();
-});
 
 describe('the history sidebar', () => {
   it('groups by age, searches titles ignoring case and counts every saved chat', async () => {

@@ -1,5 +1,5 @@
-import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { describe, expect, it, vi } from 'vitest';
 import type { ChatThread } from '../domain';
 import { App } from '../root/App';
 import { commandsCalled, installFakeCore } from '../testSupport/fakeCore';
@@ -39,13 +39,6 @@ const openSidebar = () => {
   fireEvent.click(screen.getByRole('button', { name: 'History' }));
   return within(screen.getByTestId('history-sidebar'));
 };
-
-beforeEach(() => localStorage.clear());
-afterEach(() => {
-  cleanup();
-  delete window.__LOOMI_INTERNALS__;
-  vi.restoreAllMocks();
-});
 
 describe('closing the history sidebar', () => {
   it.each([

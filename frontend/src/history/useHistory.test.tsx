@@ -1,5 +1,5 @@
-import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ChatThread, ConversationMessage } from '../domain';
 import { App } from '../root/App';
 import { installFakeCore } from '../testSupport/fakeCore';
@@ -51,15 +51,7 @@ function openSaved(title: string) {
 }
 
 beforeEach(() => {
-  localStorage.clear();
   vi.useFakeTimers();
-});
-
-afterEach(() => {
-  cleanup();
-  vi.useRealTimers();
-  delete window.__LOOMI_INTERNALS__;
-  vi.restoreAllMocks();
 });
 
 describe('the open conversation is saved', () => {

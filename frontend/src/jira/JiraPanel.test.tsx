@@ -1,7 +1,7 @@
 // The Jira panel against a stand-in site and an in-memory credential store, and once inside the
 // settings drawer of the whole page.
-import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { describe, expect, it } from 'vitest';
 import '../i18n/setup';
 import { App } from '../root/App';
 import { SECRET_NAMES, sessionStore, type SecretStore } from '../secrets';
@@ -30,12 +30,6 @@ function openPanel(routes: Parameters<typeof fakeJira>[0] = {}, store: SecretSto
 }
 
 const allStored = () => Object.keys(localStorage).map((key) => localStorage.getItem(key) ?? '').join('\n');
-
-beforeEach(() => localStorage.clear());
-afterEach(() => {
-  cleanup();
-  delete window.__LOOMI_INTERNALS__;
-});
 
 describe('Save & Verify', () => {
   it('verifies, keeps the token in the store only, then downloads the projects', async () => {

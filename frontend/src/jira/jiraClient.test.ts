@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { installFakeCore } from '../testSupport/fakeCore';
 import { coreTransport, JiraApiError, JiraClient, type JiraHttpReply, type JiraHttpRequest } from './jiraClient';
 import { fakeJira, PROJECTS, reply, SITE } from './fakeJira';
@@ -14,10 +14,6 @@ function answering(answer: JiraHttpReply | (() => Promise<JiraHttpReply>)) {
   };
   return { sent, transport };
 }
-
-afterEach(() => {
-  delete window.__LOOMI_INTERNALS__;
-});
 
 describe('building a Jira client', () => {
   it.each([

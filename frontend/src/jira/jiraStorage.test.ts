@@ -1,11 +1,9 @@
-import { beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { sessionStore, SECRET_NAMES, type SecretStore } from '../secrets';
 import { forgetJiraConfig, loadJiraConfig, saveJiraConfig, siteAddress } from './jiraStorage';
 
 const KEY = 'quorvex_jira_config';
 const TOKEN = 'ATATT-secret:token';
-
-beforeEach(() => localStorage.clear());
 
 describe('the site address as typed', () => {
   it.each([

@@ -1,7 +1,7 @@
 // The Jira hook in the page: a ticket prompt typed into the real chat becomes a `jira_http` call
 // through the (stand-in) core and a system message, and is never sent to the model.
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, fireEvent, render, screen } from '@testing-library/react';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { createI18n } from '../i18n/setup';
 import { App } from '../root/App';
 // Loaded before the chat asks for it lazily, so the bubble is drawn within the test's steps.
@@ -41,14 +41,7 @@ async function openChat({ configured }: { configured: boolean }, routes: Paramet
 const systemBubbles = () => Array.from(document.querySelectorAll('article[data-role="system"]'), (article) => article.lastElementChild as HTMLElement);
 
 beforeEach(() => {
-  localStorage.clear();
   vi.useFakeTimers();
-});
-
-afterEach(() => {
-  cleanup();
-  vi.useRealTimers();
-  delete window.__LOOMI_INTERNALS__;
 });
 
 describe('a ticket prompt in the chat', () => {

@@ -1,18 +1,11 @@
-import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { beforeEach, describe, expect, it } from 'vitest';
 import { App } from '../root/App';
 import { commandsCalled, installFakeCore } from '../testSupport/fakeCore';
 
 beforeEach(() => {
-  localStorage.clear();
   localStorage.setItem('quorvex_privacy_accepted', 'true');
   localStorage.setItem('quorvex_language_selected', 'true');
-});
-
-afterEach(() => {
-  cleanup();
-  delete window.__LOOMI_INTERNALS__;
-  vi.restoreAllMocks();
 });
 
 describe('Start Chatting on the welcome screen', () => {

@@ -1,17 +1,11 @@
-import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { I18nextProvider } from 'react-i18next';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { MessageItem } from '../chat/MessageItem';
 import { createI18n } from '../i18n/setup';
 import type { ConversationMessage } from '../domain';
 import AssistantContent from './AssistantContent';
 import { reasoningSummary, splitReasoning } from './reasoning';
-
-afterEach(() => {
-  cleanup();
-  vi.useRealTimers();
-  vi.restoreAllMocks();
-});
 
 function renderBody(body: string) {
   return render(<AssistantContent body={body} streaming={false} />).container;

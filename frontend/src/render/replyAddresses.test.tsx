@@ -1,9 +1,9 @@
 // The page runs at the application's own scheme, and these tests resolve addresses as it does:
 // an image from elsewhere waits behind a card until the user asks for it, and a link into our own
 // page leads nowhere.
-import { cleanup, fireEvent, render, within } from '@testing-library/react';
+import { fireEvent, render, within } from '@testing-library/react';
 import { I18nextProvider } from 'react-i18next';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { createI18n } from '../i18n/setup';
 import { Markdown } from './Markdown';
 import { imageSource, linkTarget } from './replyAddresses';
@@ -18,7 +18,6 @@ beforeAll(() => {
   document.head.append(base);
 });
 afterAll(() => base.remove());
-afterEach(cleanup);
 
 function drawn(text: string) {
   return render(

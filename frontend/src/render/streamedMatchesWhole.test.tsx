@@ -1,14 +1,11 @@
 // A reply drawn block by block while it streams must end as the same page as the finished text
 // drawn at once, however the stream happened to cut it. Every CommonMark example and a set of
 // GitHub-flavoured cases go through the streaming bubble in several seeded random cuts.
-import { cleanup } from '@testing-library/react';
 import commonmark from 'commonmark-spec';
-import { afterEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { drawnStreamed, drawnWhole } from './drawnStreamed';
 import { GITHUB_CASES } from './githubMarkdownCases';
 import { randomPieces, seededRandom, singleCharacters } from './seededPieces';
-
-afterEach(cleanup);
 
 /** Random cuts per text: a few large pieces, and many small ones. */
 const CUTS = [2, 5, 12];

@@ -1,5 +1,5 @@
-import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { describe, expect, it, vi } from 'vitest';
 import { commandsCalled, installFakeCore } from '../testSupport/fakeCore';
 import { App } from './App';
 
@@ -8,16 +8,6 @@ const ONBOARDED = { quorvex_privacy_accepted: 'true', quorvex_language_selected:
 function storeSettings(settings: Record<string, string>) {
   for (const [key, value] of Object.entries(settings)) localStorage.setItem(key, value);
 }
-
-beforeEach(() => {
-  localStorage.clear();
-});
-
-afterEach(() => {
-  cleanup();
-  delete window.__LOOMI_INTERNALS__;
-  vi.restoreAllMocks();
-});
 
 async function reachMainView() {
   fireEvent.click(await screen.findByRole('button', { name: 'Start Chatting' }));

@@ -1,11 +1,6 @@
-import { cleanup, fireEvent, render, screen } from '@testing-library/react';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { fireEvent, render, screen } from '@testing-library/react';
+import { describe, expect, it, vi } from 'vitest';
 import { ErrorScreen } from './ErrorScreen';
-
-afterEach(() => {
-  cleanup();
-  vi.restoreAllMocks();
-});
 
 let failWith: unknown = null;
 function Fragile() {

@@ -1,22 +1,16 @@
 // The local model's state belongs to the main view, not to the drawer that shows it: closing the
 // settings drawer in the middle of an installation loses neither its result nor its output.
-import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
-import { afterEach, beforeEach, expect, it } from 'vitest';
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { beforeEach, expect, it } from 'vitest';
 import { held, INSTALL_PROGRESS, installLocalCore } from '../localModels/scriptedLocalCore';
 import { App } from './App';
 
 beforeEach(() => {
-  localStorage.clear();
   for (const [key, value] of Object.entries({
     quorvex_privacy_accepted: 'true',
     quorvex_language_selected: 'true',
     quorvex_use_local_llm: '1',
   })) localStorage.setItem(key, value);
-});
-
-afterEach(() => {
-  cleanup();
-  delete window.__LOOMI_INTERNALS__;
 });
 
 const toggleSettings = () => fireEvent.click(screen.getByRole('button', { name: /Settings/ }));

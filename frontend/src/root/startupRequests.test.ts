@@ -1,11 +1,6 @@
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { installFakeCore } from '../testSupport/fakeCore';
 import { askEarly, companionAtStart, relayKeyAtStart, versionAtStart } from './startupRequests';
-
-afterEach(() => {
-  delete window.__LOOMI_INTERNALS__;
-  vi.restoreAllMocks();
-});
 
 const commands = (invoke: ReturnType<typeof installFakeCore>['invoke']) => invoke.mock.calls.map(([command]) => command);
 

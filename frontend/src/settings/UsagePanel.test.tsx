@@ -1,11 +1,9 @@
 import { cleanup, render, screen } from '@testing-library/react';
-import { afterEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { I18nextProvider } from 'react-i18next';
 import { createI18n } from '../i18n/setup';
 import { usageView } from './usage';
 import { UsagePanel } from './UsagePanel';
-
-afterEach(cleanup);
 
 const RED = 'linear-gradient(90deg, #ef4444, #f97316)';
 const PINK = 'linear-gradient(90deg, #ec4899, #8b5cf6)';

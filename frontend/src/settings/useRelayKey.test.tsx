@@ -1,5 +1,5 @@
-import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { App } from '../root/App';
 import { commandsCalled, installFakeCore } from '../testSupport/fakeCore';
 
@@ -7,16 +7,9 @@ const FIELD = 'Quorvex API key (qvx_live_... or nzc_...)';
 const REFUSAL = 'Cannot create an item in a locked collection';
 
 beforeEach(() => {
-  localStorage.clear();
   localStorage.setItem('quorvex_privacy_accepted', 'true');
   localStorage.setItem('quorvex_language_selected', 'true');
   vi.spyOn(console, 'warn').mockImplementation(() => {});
-});
-
-afterEach(() => {
-  cleanup();
-  delete window.__LOOMI_INTERNALS__;
-  vi.restoreAllMocks();
 });
 
 /** A key check that answers only when the test says so, as the relay does some time later. */

@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { CONTRACT_COMMANDS, CONTRACT_EVENTS } from '../contract';
 import { installCoreStandIn, type CoreStandInSetup } from './coreStandIn.mjs';
 
@@ -22,11 +22,7 @@ function installAsInBrowser(setup: Omit<CoreStandInSetup, 'commands'>) {
   return rebuilt(JSON.parse(JSON.stringify({ commands, ...setup })));
 }
 
-beforeEach(() => localStorage.clear());
-
 afterEach(() => {
-  vi.useRealTimers();
-  delete window.__LOOMI_INTERNALS__;
   delete window.__answerQuery;
 });
 

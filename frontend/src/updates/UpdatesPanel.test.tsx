@@ -1,6 +1,6 @@
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { act, fireEvent, render, screen } from '@testing-library/react';
 import { I18nextProvider } from 'react-i18next';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { DOWNLOAD_PAGE_URL, RELEASES_PAGE_URL } from '../config';
 import { createI18n } from '../i18n/setup';
 import { UpdatesPanel } from './UpdatesPanel';
@@ -44,11 +44,6 @@ async function checkAgainst(appVersion: string, release: object) {
   await act(async () => held.answer(release));
   return held;
 }
-
-afterEach(() => {
-  cleanup();
-  vi.restoreAllMocks();
-});
 
 describe('the updates panel', () => {
   it('without a version shows a dash and cannot check', () => {
