@@ -119,9 +119,14 @@ class WindowTestCase(unittest.TestCase):
             cls.resources.callback(shutil.rmtree, cls.profile, ignore_errors=True)
             if cls.relay_flags is not None:
                 cls.standin = cls.resources.enter_context(RelayStandin(cls.build_dir, *cls.relay_flags))
+            cls.add_resources()
         except BaseException:
             cls.resources.close()
             raise
+
+    @classmethod
+    def add_resources(cls):
+        """Starts what a class needs beyond these, entered into `cls.resources`."""
 
     @classmethod
     def tearDownClass(cls):

@@ -28,8 +28,7 @@ class JiraInTheRealApplication(WindowTestCase):
     relay_flags = ()
 
     @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
+    def add_resources(cls):
         cls.jira = cls.resources.enter_context(FakeJira())
 
     def shot(self, window, name):
