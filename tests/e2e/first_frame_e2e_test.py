@@ -4,7 +4,6 @@ every image of it is in the page's dark background, not the toolkit's or the web
 
 Usage: first_frame_e2e_test.py BUILD_DIR (run inside dbus-run-session)."""
 import os
-import re
 import shutil
 import struct
 import subprocess
@@ -14,33 +13,16 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Xvfb, stop, wait_until  # noqa: E402
+from harness import Xvfb, stop, viewable_windows, wait_until  # noqa: E402
 
 BUILD_DIR = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
 TITLE = "Nimbo Zorbi Coding"
 
 
 def window_id(display):
-    """The id of the application's main window (its largest window with the title), or None."""
-    listing = subprocess.run(["xwininfo", "-root", "-tree"], env=dict(os.environ, DISPLAY=display),
-                             capture_output=True, text=True).stdout
-    found = []
-    for line in listing.splitlines():
-        fields = line.split()
-        if f'"{TITLE}"' not in line or not fields or not fields[0].startswith("0x"):
-            continue
-        size = next((field for field in fields if re.fullmatch(r"\d+x\d+\+-?\d+\+-?\d+", field)), "0x0+0+0")
-        width, height = (int(n) for n in size.split("+")[0].split("x"))
-        found.append((width * height, fields[0]))
-    big = [window for area, window in sorted(found, reverse=True) if area > 100 * 100]
-    # GTK may create the window before it maps it; xwd can only read a viewable one.
-    return next((window for window in big if viewable(display, window)), None)
-
-
-def viewable(display, window):
-    info = subprocess.run(["xwininfo", "-id", window], env=dict(os.environ, DISPLAY=display),
-                          capture_output=True, text=True).stdout
-    return "IsViewable" in info
+    """The id of the application's main window (its largest viewable window with the title), or None."""
+    big = [window for window, width, height in viewable_windows(display, TITLE) if width * height > 100 * 100]
+    return big[0] if big else None
 
 
 def light_share(xwd_image):

@@ -8,6 +8,7 @@ import base64
 import contextlib
 import json
 import os
+import re
 import shutil
 import signal
 import socket
@@ -56,6 +57,21 @@ def stop(process, grace=5):
         with contextlib.suppress(ProcessLookupError):
             os.killpg(process.pid, signal.SIGKILL)
         process.wait(grace)
+
+
+def viewable_windows(display, title):
+    """The viewable windows titled exactly `title` on the display, as (id, width, height), largest
+    first. A window GTK has created but not yet mapped is left out: nothing can be read from it."""
+    def x_info(*arguments):
+        return subprocess.run(["xwininfo", *arguments], env=dict(os.environ, DISPLAY=display),
+                              capture_output=True, text=True).stdout
+
+    found = []
+    for line in x_info("-root", "-tree").splitlines():
+        match = re.match(r'\s*(0x[0-9a-f]+) "' + re.escape(title) + r'": .*?(\d+)x(\d+)\+', line)
+        if match and "IsViewable" in x_info("-id", match.group(1)):
+            found.append((match.group(1), int(match.group(2)), int(match.group(3))))
+    return sorted(found, key=lambda window: window[1] * window[2], reverse=True)
 
 
 class Xvfb:

@@ -3,14 +3,12 @@
 the navigation rules. Usage: shell_e2e_test.py BUILD_DIR (run inside dbus-run-session)."""
 import json
 import os
-import re
 import signal
-import subprocess
 import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Application, WindowTestCase, wait_until  # noqa: E402
+from harness import Application, WindowTestCase, viewable_windows, wait_until  # noqa: E402
 from main_window import MainWindow  # noqa: E402
 
 BUILD_DIR = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
@@ -128,20 +126,6 @@ def click(session, script, *args, in_frame=False):
     session._call("POST", f"/element/{found[ELEMENT]}/click", {})
     if in_frame:
         session._call("POST", "/frame/parent", {})
-
-def window_size(display, title):
-    """The size of the viewable window with this exact title, or None while there is none."""
-    listing = subprocess.run(["xwininfo", "-root", "-tree"], env=dict(os.environ, DISPLAY=display),
-                             capture_output=True, text=True).stdout
-    for line in listing.splitlines():
-        match = re.search(r'^\s*(0x[0-9a-f]+) "' + re.escape(title) + r'": .*?(\d+)x(\d+)\+', line)
-        if match:
-            info = subprocess.run(["xwininfo", "-id", match.group(1)], env=dict(os.environ, DISPLAY=display),
-                                  capture_output=True, text=True).stdout
-            if "IsViewable" in info:
-                return int(match.group(2)), int(match.group(3))
-    return None
-
 
 class ShellInTheRealWebView(WindowTestCase):
     profile_prefix = "loomi-profile-"
@@ -299,7 +283,7 @@ class ShellInTheRealWebView(WindowTestCase):
             self.assertEqual(window.invoke("open_companion_window"), {"ok": None})
             self.assertEqual(window.invoke("open_companion_window"), {"ok": None})
             self.assertEqual(app.log().count("window companion opened"), 1, "the second call only focuses")
-            self.assertEqual(wait_until(lambda: window_size(self.xvfb.display, "Nimbo"), 10, "the companion window"),
+            self.assertEqual(wait_until(lambda: viewable_windows(self.xvfb.display, "Nimbo"), 10, "the companion window")[0][1:],
                              (200, 160), "its inner size, not the web view's own 200×200")
             # The core tells every window which companion to draw: the user's own.
             kept = wait_until(lambda: session.run("return window.__kept.length >= 2 && window.__kept"),
