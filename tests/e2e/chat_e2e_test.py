@@ -27,6 +27,23 @@ share?.click();
 return !!share;
 """
 
+# Whether the n-th message the user sent is inside the list's visible part ("whole") or at least
+# partly on screen ("part").
+IN_VIEW = """
+const [index, how] = arguments;
+const article = document.querySelectorAll('article[data-role=user]')[index];
+if (!article) return false;
+const box = article.getBoundingClientRect();
+const view = article.closest('[data-testid=message-list]').getBoundingClientRect();
+return how === 'whole' ? box.top >= view.top && box.bottom <= view.bottom : box.bottom > view.top && box.top < view.bottom;
+"""
+OFFERED = "return !!document.querySelector('[data-testid=new-messages]')"
+SCROLLED = "return Math.round(document.querySelector('[data-testid=message-list]').scrollTop)"
+LEFT_BELOW = """
+const list = document.querySelector('[data-testid=message-list]');
+return list.scrollHeight - list.scrollTop - list.clientHeight;
+"""
+
 
 class ChatInTheRealApplication(WindowTestCase):
     build_dir = BUILD_DIR
@@ -107,6 +124,27 @@ class ChatInTheRealApplication(WindowTestCase):
         # The key went to the keyring and the relay only: no log, no storage, no file holds it.
         self.assertEqual(places_holding(CANARY_KEY, {"application log": app.log(), "stand-in log": self.standin.log()},
                                         [self.profile]), [])
+
+    def test_a_sent_message_comes_into_view_and_the_rest_of_a_long_reply_is_offered(self):
+        with Application(os.path.join(BUILD_DIR, "quorvex-loomi"), self.xvfb.display, self.profile,
+                         extra_env={"QUORVEX_RELAY_URL": self.standin.url}) as app:
+            window = MainWindow(app.session)
+            window.session._call("POST", "/window/rect", {"width": 800, "height": 600})
+            window.sign_in(CANARY_KEY)
+            for count, prompt in enumerate(["First question", "Second question"], start=1):
+                window.send(prompt)
+                self.assertTrue(wait_until(lambda: window.session.poll(IN_VIEW, count - 1, "whole"), 10,
+                                           f'"{prompt}" in view once sent'))
+                # The reply grows below the visible part; the list stays, and offers the way down.
+                wait_until(lambda: window.session.poll(OFFERED), 30, '"↓ New messages"')
+                placed = window.session.run(SCROLLED)
+                wait_until(lambda: window.replies_done(count), 30, "the reply to end")
+                self.assertEqual(window.session.run(SCROLLED), placed, "the list did not follow the reply")
+                self.assertGreater(window.session.run(LEFT_BELOW), 24, "the end of the reply is below the view")
+                self.assertTrue(window.session.run(IN_VIEW, count - 1, "part"), f'"{prompt}" still on screen')
+                window.click_as_a_person("New messages")
+                wait_until(lambda: not window.session.poll(OFFERED), 10, "the offer to go once used")
+                self.assertLessEqual(window.session.run(LEFT_BELOW), 24, "at the end of the list")
 
 
 if __name__ == "__main__":

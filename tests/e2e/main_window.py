@@ -14,7 +14,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 SUPPORT = os.path.join(HERE, "..", "support")
 sys.path.insert(0, SUPPORT)
-from contract import command, not_a_command  # noqa: E402
+from contract import command, not_a_command, secret  # noqa: E402
 from harness import wait_until  # noqa: E402
 
 # The local-storage entries of someone who has been through the first-run screens.
@@ -234,11 +234,18 @@ class MainWindow:
                           what="the welcome screen")
 
     def sign_in(self, key):
-        """From the first screen to the main view as a newcomer with a key: the first-run screens
-        skipped, the key typed on the welcome screen, then Start Chatting."""
+        """From the first screen to the main view with a key: the first-run screens skipped, the
+        key typed on the welcome screen unless the keyring kept it from an earlier start (the
+        screen then asks for none), then Start Chatting."""
         self.skip_first_run()
-        wait_until(self.key_field_shown, 20, "the key field")
-        self.enter_key(key)
+
+        def field_or_kept():
+            if self.key_field_shown():
+                return "field"
+            return "kept" if self.invoke("secret_read", {"name": secret("quorvex_api_key")}).get("ok") == key else None
+
+        if wait_until(field_or_kept, 20, "the key field") == "field":
+            self.enter_key(key)
         self.start_chatting(timeout=10)
         self.wait_for_screen("main")
 
