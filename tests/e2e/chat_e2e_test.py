@@ -13,7 +13,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import CANARY_KEY, Application, WindowTestCase, places_holding, wait_until  # noqa: E402
+from harness import CANARY_KEY, WindowTestCase, places_holding, wait_until  # noqa: E402
 from main_window import MainWindow  # noqa: E402
 
 BUILD_DIR = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
@@ -57,8 +57,7 @@ class ChatInTheRealApplication(WindowTestCase):
         window.session.screenshot(path)
 
     def test_prompt_reply_stop_retry_history(self):
-        with Application(os.path.join(BUILD_DIR, "quorvex-loomi"), self.xvfb.display, self.profile,
-                         extra_env={"QUORVEX_RELAY_URL": self.standin.url}) as app:
+        with self.start() as app:
             window = MainWindow(app.session)
             window.sign_in(CANARY_KEY)
 
@@ -126,8 +125,7 @@ class ChatInTheRealApplication(WindowTestCase):
                                         [self.profile]), [])
 
     def test_a_sent_message_comes_into_view_and_the_rest_of_a_long_reply_is_offered(self):
-        with Application(os.path.join(BUILD_DIR, "quorvex-loomi"), self.xvfb.display, self.profile,
-                         extra_env={"QUORVEX_RELAY_URL": self.standin.url}) as app:
+        with self.start() as app:
             window = MainWindow(app.session)
             window.session._call("POST", "/window/rect", {"width": 800, "height": 600})
             window.sign_in(CANARY_KEY)

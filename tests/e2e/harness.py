@@ -140,6 +140,12 @@ class WindowTestCase(unittest.TestCase):
             cls.resources.close()
             raise
 
+    def start(self, **extra_env):
+        """The application in the class's profile, told the stand-in's address when there is one."""
+        relay = {"QUORVEX_RELAY_URL": self.standin.url} if self.relay_flags is not None else {}
+        return Application(os.path.join(self.build_dir, "quorvex-loomi"), self.xvfb.display, self.profile,
+                           extra_env={**relay, **extra_env})
+
     @classmethod
     def add_resources(cls):
         """Starts what a class needs beyond these, entered into `cls.resources`."""

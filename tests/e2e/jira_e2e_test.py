@@ -13,7 +13,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fake_jira import ACCOUNT_ID, FakeJira  # noqa: E402
-from harness import CANARY_KEY, Application, WindowTestCase, places_holding, wait_until  # noqa: E402
+from harness import CANARY_KEY, WindowTestCase, places_holding, wait_until  # noqa: E402
 from main_window import MainWindow  # noqa: E402
 
 BUILD_DIR = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
@@ -37,8 +37,7 @@ class JiraInTheRealApplication(WindowTestCase):
         window.session.screenshot(path)
 
     def test_connect_then_create_a_ticket_from_a_prompt(self):
-        with Application(os.path.join(BUILD_DIR, "quorvex-loomi"), self.xvfb.display, self.profile,
-                         extra_env={"QUORVEX_RELAY_URL": self.standin.url}) as app:
+        with self.start() as app:
             window = MainWindow(app.session)
             window.sign_in(CANARY_KEY)
 

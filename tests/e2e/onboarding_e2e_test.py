@@ -12,7 +12,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from contract import secret  # noqa: E402
-from harness import CANARY_KEY as KEY, Application, WindowTestCase, places_holding, wait_until  # noqa: E402
+from harness import CANARY_KEY as KEY, WindowTestCase, places_holding, wait_until  # noqa: E402
 from main_window import MainWindow  # noqa: E402
 
 BUILD_DIR = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
@@ -22,10 +22,6 @@ class OnboardingInTheRealApplication(WindowTestCase):
     build_dir = BUILD_DIR
     profile_prefix = "loomi-onboarding-"
     relay_flags = ()
-
-    def start(self):
-        return Application(os.path.join(BUILD_DIR, "quorvex-loomi"), self.xvfb.display, self.profile,
-                           extra_env={"QUORVEX_RELAY_URL": self.standin.url})
 
     def test_first_run_then_restart(self):
         with self.start() as app:

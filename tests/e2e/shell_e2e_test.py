@@ -8,11 +8,10 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Application, WindowTestCase, viewable_windows, wait_until  # noqa: E402
+from harness import WindowTestCase, viewable_windows, wait_until  # noqa: E402
 from main_window import MainWindow  # noqa: E402
 
 BUILD_DIR = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
-BINARY = os.path.join(BUILD_DIR, "quorvex-loomi")
 
 # WebDriver's name for the reference to an element it found.
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
@@ -128,10 +127,8 @@ def click(session, script, *args, in_frame=False):
         session._call("POST", "/frame/parent", {})
 
 class ShellInTheRealWebView(WindowTestCase):
+    build_dir = BUILD_DIR
     profile_prefix = "loomi-profile-"
-
-    def start(self):
-        return Application(BINARY, self.xvfb.display, self.profile)
 
     def wait_for_version(self, window):
         """Gets past the first-run screens to the main view, where the header shows the version."""

@@ -20,9 +20,9 @@ using testing::install_result;
 using testing::InstallerHarness;
 using testing::TempFolder;
 
-const std::string start = "Starting Ollama installation\u2026";
-const std::string installed = "Ollama installed successfully.";
-const std::string failed = "Ollama installation failed \u2014 check the log.";
+const std::string& start = testing::install_start_line;
+const std::string& installed = testing::install_success_line;
+const std::string& failed = testing::install_failure_line;
 
 // A machine without brew: PATH holds only a folder with `sh` in it. TMPDIR is the test's own, so
 // the test can see where the script was kept and that nothing is left.

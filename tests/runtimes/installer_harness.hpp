@@ -114,6 +114,12 @@ class InstallerHarness {
   async::AsyncRuntime runtime_{2};
 };
 
+// The installer's first and final progress lines, written out here rather than taken from the
+// code, so a changed text fails the tests.
+inline const std::string install_start_line = "Starting Ollama installation\u2026";
+inline const std::string install_success_line = "Ollama installed successfully.";
+inline const std::string install_failure_line = "Ollama installation failed \u2014 check the log.";
+
 inline Json install_result(bool success, std::string method, Json exit_code, std::string stdout_tail,
                            std::string stderr_tail) {
   Json result = Json::object();

@@ -12,6 +12,18 @@ import { HeaderBar } from '../root/HeaderBar';
 import { ShareDialog } from '../share/ShareDialog';
 import { UsagePanel } from '../settings/UsagePanel';
 
+// The header's closed panels and buttons that do nothing: the tests look at what it draws.
+const HEADER_ACTIONS = {
+  historyOpen: false,
+  shareOpen: false,
+  onLanguage: () => {},
+  onNewChat: () => {},
+  onHistory: () => {},
+  onShare: () => {},
+  onHome: () => {},
+  onSettings: () => {},
+};
+
 const drawIn = (language: string, element: ReactElement) => render(<I18nextProvider i18n={createI18n(language)}>{element}</I18nextProvider>);
 
 describe('user-written and model-written text takes its own direction', () => {
@@ -103,20 +115,13 @@ describe('directions by language', () => {
     drawIn(
       language,
       <HeaderBar
+        {...HEADER_ACTIONS}
         appVersion="0.4.4"
         connected
         remainingCredits={9.75}
         language={language}
         companion={{ name: 'Pip', species: 'axolotl', shiny: false, sprite: ' (o.o) ' }}
         settingsOpen={false}
-        historyOpen={false}
-        shareOpen={false}
-        onLanguage={() => {}}
-        onNewChat={() => {}}
-        onHistory={() => {}}
-        onShare={() => {}}
-        onHome={() => {}}
-        onSettings={() => {}}
       />,
     );
     expect(screen.getByTestId('app-version').getAttribute('dir')).toBe('ltr');
@@ -128,22 +133,7 @@ describe('the header at any width', () => {
   it('names every button by its label and gives it as a tooltip, so an icon alone still says what it does', () => {
     drawIn(
       'es',
-      <HeaderBar
-        appVersion=""
-        connected={false}
-        remainingCredits={null}
-        language="es"
-        companion={null}
-        settingsOpen
-        historyOpen={false}
-        shareOpen={false}
-        onLanguage={() => {}}
-        onNewChat={() => {}}
-        onHistory={() => {}}
-        onShare={() => {}}
-        onHome={() => {}}
-        onSettings={() => {}}
-      />,
+      <HeaderBar {...HEADER_ACTIONS} appVersion="" connected={false} remainingCredits={null} language="es" companion={null} settingsOpen />,
     );
     const buttons = within(screen.getByRole('banner')).getAllByRole('button');
     const facts = buttons.map((button) => [button.getAttribute('aria-label'), button.getAttribute('title'), button.getAttribute('aria-pressed')]);
