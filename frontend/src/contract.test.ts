@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import bridge from '../../contract/bridge.json';
 import * as commands from './commands';
+import * as historyCommands from './history/historyCommands';
 import { commandName, CONTRACT_COMMANDS, CONTRACT_EVENTS, CONTRACT_SECRET_NAMES, eventName, secretName } from './contract';
 import { credentialStore, SECRET_NAMES } from './secrets';
 import { installFakeCore } from './testSupport/fakeCore';
@@ -24,6 +25,8 @@ function fits(value: unknown, type: string): boolean {
       return Number.isInteger(value) && (value as number) >= 0;
     case 'i32':
       return Number.isInteger(value);
+    case 'json':
+      return value !== undefined;
   }
   const record = RECORDS[type];
   if (!record) throw new Error(`the contract names an unknown type "${type}"`);
@@ -59,6 +62,20 @@ const WRAPPERS: Record<string, () => Promise<unknown>> = {
   onStreamChunk: () => commands.onStreamChunk(() => {}),
   onInstallProgress: () => commands.onInstallProgress(() => {}),
   onCompanionUpdate: () => commands.onCompanionUpdate(() => {}),
+  historyStatus: () => historyCommands.historyStatus(),
+  listConversations: () => historyCommands.listConversations({ offset: 50, limit: 50 }),
+  'listConversations with a title filter': () => historyCommands.listConversations({ titleFilter: 'rust', offset: 0, limit: 50 }),
+  openConversation: () => historyCommands.openConversation('thread-1-abc'),
+  saveMessages: () =>
+    historyCommands.saveMessages('thread-1-abc', 0, [
+      { role: 'user', content: 'hi', status: 'done' },
+      { role: 'assistant', content: 'hel', queryId: 'q-1', status: 'partial' },
+    ]),
+  renameConversation: () => historyCommands.renameConversation('thread-1-abc', 'Mine'),
+  deleteConversation: () => historyCommands.deleteConversation('thread-1-abc'),
+  searchHistory: () => historyCommands.searchHistory('useEffect'),
+  exportHistory: () => historyCommands.exportHistory(),
+  importThreads: () => historyCommands.importThreads([{ id: 'thread-1-abc', title: 't', messages: [], createdAt: 1, updatedAt: 1 }]),
   'credentialStore.save': () => credentialStore.save(SECRET_NAMES.relayKey, 'qvx_live_1'),
   'credentialStore.read': () => credentialStore.read(SECRET_NAMES.relayKey),
   'credentialStore.remove': () => credentialStore.remove(SECRET_NAMES.jiraToken),
@@ -72,7 +89,7 @@ afterEach(() => {
 describe('the page against the bridge contract', () => {
   it('has a row below for every wrapper the command and secret modules offer', () => {
     const offered = [
-      ...Object.entries(commands)
+      ...Object.entries({ ...commands, ...historyCommands })
         .filter(([, value]) => typeof value === 'function')
         .map(([name]) => name),
       ...Object.keys(credentialStore).map((method) => `credentialStore.${method}`),
@@ -117,6 +134,7 @@ describe('the page against the bridge contract', () => {
 
   it.each([
     ['a command the wrappers call', (table: typeof bridge) => (table.commands.find(({ name }) => name === 'quorvex_validate_key')!.name = 'quorvex_check_key'), './commands'],
+    ['a history command', (table: typeof bridge) => (table.commands.find(({ name }) => name === 'history_search')!.name = 'history_find'), './history/historyCommands'],
     ['an event the wrappers listen to', (table: typeof bridge) => (table.events.find(({ name }) => name === 'stream-chunk')!.name = 'stream-piece'), './commands'],
     ['a secret name', (table: typeof bridge) => (table.secret_names[0] = 'relay_key'), './secrets'],
   ])('stops the page as it loads when the table renames %s', async (_, rename, module) => {

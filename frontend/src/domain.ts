@@ -8,6 +8,17 @@ export interface ConversationMessage {
   /** The query whose streamed reply this is (assistant messages only). */
   queryId?: string;
   streaming?: boolean;
+  /**
+   * How a reply ended when it did not finish: Stop kept the part received, or the stream failed.
+   * The history keeps it; the share and export forms leave it out.
+   */
+  ending?: 'stopped' | 'failed';
+}
+
+/** A message to bring into view and mark for a moment; `serial` tells one request from the next. */
+export interface FoundMessage {
+  index: number;
+  serial: number;
 }
 
 /** A saved conversation in the history. */

@@ -50,4 +50,14 @@ std::expected<std::filesystem::path, std::string> user_config_dir(const Environm
       "paths, and the password database names no home directory for this account");
 }
 
+std::expected<std::filesystem::path, std::string> user_data_dir(const Environment& environment,
+                                                                const HomeLookup& account_home) {
+  if (auto data_home = absolute_variable(environment, "XDG_DATA_HOME")) return *data_home;
+  if (auto home = absolute_variable(environment, "HOME")) return *home / ".local" / "share";
+  if (auto home = account_home()) return *home / ".local" / "share";
+  return std::unexpected(
+      "cannot find the data folder: XDG_DATA_HOME and HOME are unset or not absolute paths, and the "
+      "password database names no home directory for this account");
+}
+
 }  // namespace loomi::platform

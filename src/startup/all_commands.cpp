@@ -4,6 +4,7 @@
 #include "companion_window/window_commands.hpp"
 #include "credentials/secret_commands.hpp"
 #include "engine/engine_commands.hpp"
+#include "history/history_commands.hpp"
 #include "jira/jira_commands.hpp"
 #include "relay/relay_commands.hpp"
 #include "runtimes/build_variant.hpp"
@@ -15,7 +16,7 @@
 
 namespace loomi::startup {
 
-app::CommandTable build_command_table(engine::AppState& state) {
+app::CommandTable build_command_table(engine::AppState& state, history::HistoryService& history) {
   app::CommandTable table;
   register_version_command(table);
   register_page_log_command(table);
@@ -27,6 +28,7 @@ app::CommandTable build_command_table(engine::AppState& state) {
   companion_window::register_companion_window_commands(table);
   relay::register_relay_commands(table);
   credentials::register_secret_commands(table);
+  history::register_history_commands(table, history);
   engine::register_engine_commands(table, state, std::string(app_version));
   return table;
 }

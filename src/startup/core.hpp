@@ -8,6 +8,7 @@
 #include "app/router.hpp"
 #include "async/async_runtime.hpp"
 #include "engine/app_state.hpp"
+#include "history/history_service.hpp"
 #include "platform/environment.hpp"
 #include "platform/event_sink.hpp"
 #include "platform/secret_store.hpp"
@@ -21,7 +22,7 @@ class Core {
   Core(const platform::Environment& environment, platform::EventSink& events,
        std::unique_ptr<platform::SecretStore> secrets,
        platform::WindowManager* windows = nullptr);
-  // Stops the runtime before the store goes, so no command is still using it and a call the
+  // Stops the runtime before the stores go, so no command is still using them and a call a
   // store finishes late still has a runtime to report to.
   ~Core();
   Core(const Core&) = delete;
@@ -36,8 +37,11 @@ class Core {
 
  private:
   engine::AppState state_;
-  app::CommandTable table_;
   async::AsyncRuntime runtime_;
+  // After the runtime, so it goes first: its thread ends while the runtime it answers to (and
+  // whose work its queued calls hold) still exists.
+  history::HistoryService history_;
+  app::CommandTable table_;
   std::unique_ptr<platform::SecretStore> secrets_;
   app::Router router_;
 };

@@ -188,7 +188,7 @@ TEST(ApplicationCommands, AnswerTheirFixedValues) {
   startup::Core core(environment, events, testing::memory_secret_store());
   for (int attempt = 0; attempt < 2; ++attempt) {
     const auto version = testing::call(core.router(), "app_version");
-    ASSERT_TRUE(version.has_value());
+    ASSERT_TRUE(version.has_value()) << version.error();
     EXPECT_EQ(*version, "0.4.4");
   }
   // Arguments a command does not take are ignored rather than rejected.

@@ -73,7 +73,9 @@ std::optional<Json> wrong_value(const std::string& type) {
 class ContractTest : public ::testing::Test {
  protected:
   engine::AppState state_{engine::EngineSettings{}};
-  app::CommandTable table_ = build_command_table(state_);
+  // Never opened: these tests decode arguments and run no command.
+  history::HistoryService history_{std::unexpected(std::string("not opened by the contract tests"))};
+  app::CommandTable table_ = build_command_table(state_, history_);
   Contract contract_ = read_contract();
 };
 

@@ -4,6 +4,7 @@ import json
 import os
 import subprocess
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
@@ -47,12 +48,16 @@ class InvokeRunner(unittest.TestCase):
     def test_the_runner_knows_exactly_the_commands_of_the_contract_that_are_not_planned(self):
         # With no arguments, a command that needs one is refused before it runs, so nothing here
         # reaches a keyring or the network; a relay address of a closed loopback port makes sure.
+        # The history commands that need none run against a data folder of the test's own.
+        data_home = tempfile.TemporaryDirectory()
+        self.addCleanup(data_home.cleanup)
         for entry in commands():
             name = entry["name"]
             with self.subTest(command=name):
                 if name in NOT_CALLED_BARE:
                     self.skipTest(NOT_CALLED_BARE[name])
-                code, lines, _ = invoke(name, "{}", env_extra={"QUORVEX_RELAY_URL": "http://127.0.0.1:9/production"})
+                code, lines, _ = invoke(name, "{}", env_extra={"QUORVEX_RELAY_URL": "http://127.0.0.1:9/production",
+                                                              "XDG_DATA_HOME": data_home.name})
                 not_found = {"error": f"command {name} not found"}
                 if entry.get("planned", False):
                     self.assertEqual((code, lines), (1, [not_found]), "the contract calls it planned")

@@ -1,6 +1,6 @@
 // The chat of the built page in Debian's Chromium, against a stand-in core injected into the page:
 // a prompt streams in and renders with highlighted code, a reply is stopped and retried, a chat
-// is saved by New Chat and reopened from the history. Screenshots land in
+// is kept in the history and reopened from it. Screenshots land in
 // BUILD_DIR/screenshots/page/ (names starting with "2").
 //
 // Usage: node tests/page/chat_browser_test.mjs [BUILD_DIR]   (or LOOMI_BUILD_DIR; default build/)
@@ -107,7 +107,7 @@ describe('the chat in a browser, against a stand-in core', () => {
     }
   });
 
-  it('stops a reply, retries it, saves it with New Chat and reopens it from the history', async () => {
+  it('stops a reply, retries it, leaves it with New Chat and reopens it from the history', async () => {
     const { context, page, problems } = await openChat();
     try {
       await send(page, 'Please wait a moment, then explain closures');
@@ -143,8 +143,9 @@ describe('the chat in a browser, against a stand-in core', () => {
       await sidebar.getByRole('button', { name: /Please wait a moment/ }).click();
       await page.getByText('Request stopped by user.').waitFor();
       assert.equal(await page.locator('article').count(), 4);
-      const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('quorvex_chat_threads')));
-      assert.deepEqual(stored, []);
+      // Reopened under its own id: the history still holds it once.
+      const stored = await page.evaluate(() => window.__history.threads().map((thread) => thread.messages.length));
+      assert.deepEqual(stored, [4]);
       assert.deepEqual(problems, []);
     } finally {
       await context.close();

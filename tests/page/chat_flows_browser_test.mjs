@@ -2,7 +2,7 @@
 // core that answers the way the real one does: the relay answers a query only after its last
 // chunk, and pieces may come in bursts faster than the page draws frames. Each row checks what the
 // user sees afterwards, whether the chat still waits for a reply, which queries were cancelled and
-// what the saved history holds.
+// what the stand-in core's history holds (written by the page as messages became final).
 //
 // Usage: node tests/page/chat_flows_browser_test.mjs [BUILD_DIR]   (or LOOMI_BUILD_DIR; default build/)
 import { after, before, describe, it } from 'node:test';
@@ -66,14 +66,14 @@ async function observe(page) {
     cursors: await page.getByTestId('streaming-cursor').count(),
     cancelled: await page.evaluate(() => window.__coreCalls.filter(([name]) => name === 'cancel_query').map(([, args]) => args.queryId)),
     history: await page.evaluate(() =>
-      (JSON.parse(localStorage.getItem('quorvex_chat_threads')) ?? []).map((thread) =>
-        thread.messages.map((message) => [message.role, message.content, message.streaming ?? false]),
-      ),
+      window.__history.threads().map((thread) => thread.messages.map((message) => [message.role, message.content, message.streaming ?? false])),
     ),
   };
 }
 
 const stopped = ['system', 'Request stopped by user.'];
+/** A message as the history reads it back: role, content, and never streaming. */
+const kept = ([role, content]) => [role, content, false];
 const queryIds = (page) => page.evaluate(() => window.__queryIds ?? []);
 
 // Each row: the relay's way of streaming, what the user does (answering values the expectation
@@ -86,7 +86,13 @@ const ROWS = [
       await send(page, 'Explain closures');
       await replyDone(page, 1);
     },
-    expected: () => ({ messages: [['user', 'Explain closures'], ['assistant', REPLY]], waiting: false, stopShown: false, cancelled: [], history: [] }),
+    expected: () => ({
+      messages: [['user', 'Explain closures'], ['assistant', REPLY]],
+      waiting: false,
+      stopShown: false,
+      cancelled: [],
+      history: [[kept(['user', 'Explain closures']), kept(['assistant', REPLY])]],
+    }),
   },
   {
     name: 'Stop before the answer resets the view, cancels nothing, and the reply never appears',
@@ -97,7 +103,7 @@ const ROWS = [
       await stop(page);
       await streamsEnded(page, 1);
     },
-    expected: () => ({ messages: [['user', PROMPT], stopped], waiting: false, stopShown: false, cancelled: [], history: [] }),
+    expected: () => ({ messages: [['user', PROMPT], stopped], waiting: false, stopShown: false, cancelled: [], history: [[kept(['user', PROMPT]), kept(stopped)]] }),
   },
   {
     name: 'Stop during the reply keeps what was shown, finished, and drops the rest',
@@ -112,7 +118,8 @@ const ROWS = [
     },
     expected: ({ partial }) => {
       assert.ok(REPLY.startsWith(partial) && partial.length < REPLY.length, partial);
-      return { messages: [['user', 'Explain closures'], ['assistant', partial], stopped], waiting: false, stopShown: false, cancelled: [], history: [] };
+      const messages = [['user', 'Explain closures'], ['assistant', partial], stopped];
+      return { messages, waiting: false, stopShown: false, cancelled: [], history: [messages.map(kept)] };
     },
   },
   {
@@ -136,7 +143,8 @@ const ROWS = [
       assert.equal(whileRetrying.waiting, true);
       assert.deepEqual(whileRetrying.messages.slice(0, 3), [['user', PROMPT], stopped, ['user', PROMPT]]);
       assert.ok(whileRetrying.messages.length <= 4, 'only the retried reply is shown');
-      return { messages: [['user', PROMPT], stopped, ['user', PROMPT], ['assistant', REPLY]], waiting: false, stopShown: false, cancelled: [], history: [] };
+      const messages = [['user', PROMPT], stopped, ['user', PROMPT], ['assistant', REPLY]];
+      return { messages, waiting: false, stopShown: false, cancelled: [], history: [messages.map(kept)] };
     },
   },
   {
@@ -155,20 +163,21 @@ const ROWS = [
       waiting: false,
       stopShown: false,
       cancelled: ids,
-      history: [],
+      history: [[kept(['user', 'Explain closures']), kept(['assistant', partial]), kept(stopped)]],
     }),
   },
   {
-    name: 'New Chat during a reply saves what was shown as finished; the request runs on',
+    name: 'New Chat during a reply keeps what was shown, finished; the request runs on into the new chat',
     streamed: { pieceLength: 4, pauseMs: 25 },
     act: async (page) => {
       await send(page, 'Explain closures');
       await replyShowing(page);
       await page.getByRole('button', { name: /New Chat/ }).click();
-      const thread = await page.waitForFunction(() => JSON.parse(localStorage.getItem('quorvex_chat_threads') ?? '[]')[0]);
+      const thread = await page.waitForFunction(() => window.__history.threads().find((each) => each.messages.length === 2));
       const saved = (await thread.jsonValue()).messages[1].content;
       assert.equal((await observe(page)).stopShown, true);
       await replyDone(page, 1);
+      await page.waitForFunction(() => window.__history.threads().length === 2);
       return { saved };
     },
     expected: ({ saved }) => ({
@@ -176,16 +185,17 @@ const ROWS = [
       waiting: false,
       stopShown: false,
       cancelled: [],
-      history: [[['user', 'Explain closures', false], ['assistant', saved, false]]],
+      history: [[kept(['assistant', REPLY.slice(saved.length)])], [kept(['user', 'Explain closures']), kept(['assistant', saved])]],
     }),
   },
   {
-    name: 'a reopened thread is kept when Home leaves it',
+    name: 'a thread kept by an earlier version moves into the history, reopens, and is kept as it was when Home leaves it',
     storage: { quorvex_chat_threads: JSON.stringify([SAVED_THREAD]) },
     act: async (page) => {
       await page.getByRole('button', { name: /History/ }).click();
       await page.getByTestId('history-sidebar').getByRole('button', { name: /What is a monad/ }).click();
       await page.getByText('A way to chain computations.').waitFor();
+      assert.equal(await page.evaluate(() => localStorage.getItem('quorvex_chat_threads')), null);
       await page.getByRole('button', { name: /Home/ }).click();
       await page.getByRole('button', { name: 'Start Chatting' }).waitFor();
     },
@@ -200,6 +210,7 @@ const ROWS = [
   {
     name: 'a reload during a reply keeps the conversation in the history, finished',
     streamed: { pieceLength: 4, pauseMs: 25 },
+    keepHistory: true,
     act: async (page) => {
       await send(page, 'Explain closures');
       await replyShowing(page);
@@ -227,6 +238,7 @@ describe('the chat’s request flows in a browser, against a core that answers a
         secrets: { quorvex_api_key: 'qvx_live_demo1234' },
         query: { streamed: { reply: REPLY, ...(row.streamed ?? {}) } },
         cancel: () => {},
+        keepHistory: row.keepHistory ?? false,
       });
       const { context, page, problems } = await served.startBrowser(served.freshProfile(), core);
       try {

@@ -241,14 +241,27 @@ class StandInAlone(unittest.TestCase):
         finally:
             standin.stop()
 
+    def test_reply_repeat_writes_the_demonstration_reply_over_again(self):
+        replies = {}
+        for times in (1, 3):
+            standin = StandIn("--reply-repeat", str(times))
+            try:
+                status, body, _ = standin.post("/v2/chat", body=chat_body())
+            finally:
+                standin.stop()
+            self.assertEqual(status, 200)
+            replies[times] = json.loads(body)["response"]
+        self.assertEqual(replies[3], "\n\n".join([replies[1]] * 3))
+
     def test_help_and_bad_flags(self):
         done = subprocess.run([STANDIN, "--help"], capture_output=True, text=True, timeout=10)
         self.assertEqual(done.returncode, 0)
         for flag in ("--port", "--model", "--no-ollama", "--status", "--delay-ms", "--empty-response",
-                     "--invalid-json", "--idle-timeout-ms", "--ollama-url"):
+                     "--invalid-json", "--idle-timeout-ms", "--ollama-url", "--reply-repeat"):
             self.assertIn(flag, done.stdout)
         for bad in (["--port", "70000"], ["--status", "99"], ["--frobnicate"], ["--delay-ms"],
-                    ["--idle-timeout-ms", "0"], ["--ollama-url", "http://ollama.example:11434"],
+                    ["--idle-timeout-ms", "0"], ["--reply-repeat", "0"], ["--reply-repeat", "1001"],
+                    ["--ollama-url", "http://ollama.example:11434"],
                     ["--ollama-url", "https://127.0.0.1:11434"], ["--ollama-url", "http://127.0.0.1:0"]):
             done = subprocess.run([STANDIN, *bad], capture_output=True, text=True, timeout=10)
             self.assertEqual(done.returncode, 2, bad)

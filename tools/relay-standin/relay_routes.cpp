@@ -130,7 +130,9 @@ boost::asio::awaitable<RouteReply> RelayRoutes::chat(const RouteRequest& request
     provider = "demo";
     const auto& messages = chat_request.messages;
     DemoInput input{messages.back().content, messages.size() - 1, chat_request.system.has_value()};
-    std::string text = demo_reply(input);
+    const std::string once = demo_reply(input);
+    std::string text = once;
+    for (unsigned copy = 1; copy < options_.reply_repeat; ++copy) text += "\n\n" + once;
     std::uint64_t input_tokens = chat_request.system ? estimate_tokens(*chat_request.system) : 0;
     for (const auto& message : messages) input_tokens += estimate_tokens(message.content);
     const std::uint64_t output_tokens = estimate_tokens(text);

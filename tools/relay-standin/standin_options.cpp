@@ -54,6 +54,7 @@ std::string usage_text() {
          "  --no-ollama            never ask Ollama; always give the demonstration reply\n"
          "  --status CODE          answer every relay request with this HTTP status (100-599)\n"
          "  --delay-ms MS          wait this long before every answer\n"
+         "  --reply-repeat N       write the demonstration reply N times over (1-1000; default 1)\n"
          "  --idle-timeout-ms MS   close a connection whose request has not arrived in full this long\n"
          "                         after it went idle (default 30000)\n"
          "  --empty-response TEXT  chat answers 200 with an empty \"response\" and \"error\": TEXT\n"
@@ -86,17 +87,19 @@ std::expected<Options, std::string> parse_options(const std::vector<std::string>
       if (auto ok = takes_no_value(); !ok) return std::unexpected(ok.error());
       if (flag == "--no-ollama") options.use_ollama = false;
       if (flag == "--invalid-json") options.invalid_json = true;
-    } else if (flag == "--port" || flag == "--status" || flag == "--delay-ms" || flag == "--idle-timeout-ms") {
+    } else if (flag == "--port" || flag == "--status" || flag == "--delay-ms" || flag == "--idle-timeout-ms" ||
+               flag == "--reply-repeat") {
       auto text = value();
       if (!text) return std::unexpected(text.error());
-      const long long min = flag == "--status" ? 100 : flag == "--idle-timeout-ms" ? 1 : 0;
-      const long long max = flag == "--port" ? 65535 : flag == "--status" ? 599 : 3'600'000;
+      const long long min = flag == "--status" ? 100 : flag == "--idle-timeout-ms" || flag == "--reply-repeat" ? 1 : 0;
+      const long long max = flag == "--port" ? 65535 : flag == "--status" ? 599 : flag == "--reply-repeat" ? 1000 : 3'600'000;
       const auto number = parse_number(*text, min, max);
       if (!number) return std::unexpected(flag + ": not a number from " + std::to_string(min) + " to " + std::to_string(max) + ": " + *text);
       if (flag == "--port") options.port = static_cast<std::uint16_t>(*number);
       if (flag == "--status") options.fixed_status = static_cast<int>(*number);
       if (flag == "--delay-ms") options.delay = std::chrono::milliseconds(*number);
       if (flag == "--idle-timeout-ms") options.idle_timeout = std::chrono::milliseconds(*number);
+      if (flag == "--reply-repeat") options.reply_repeat = static_cast<unsigned>(*number);
     } else if (flag == "--ollama-url") {
       auto text = value();
       if (!text) return std::unexpected(text.error());

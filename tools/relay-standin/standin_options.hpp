@@ -27,6 +27,9 @@ struct Options {
   std::chrono::milliseconds idle_timeout = default_idle_timeout;
   std::optional<int> fixed_status;       // every relay request answers this status
   std::chrono::milliseconds delay{0};    // before every answer
+  // The demonstration reply written this many times: a long reply streams for seconds, long
+  // enough for a test to act while it is still arriving.
+  unsigned reply_repeat = 1;
   std::optional<std::string> empty_response_error;  // chat: empty "response" with this "error"
   bool invalid_json = false;             // chat and concierge: a 200 body that is not JSON
   bool help = false;

@@ -361,7 +361,7 @@ describe('the satisfaction survey', () => {
   const longThread = (count: number) => ({
     id: 'thread-1-abc',
     title: 'long talk',
-    messages: Array.from({ length: count }, (_, index) => ({ role: index % 2 ? 'assistant' : 'user', content: `m${index}` })),
+    messages: Array.from({ length: count }, (_, index) => ({ role: index % 2 ? 'assistant' : 'user', content: `m${index}` }) as const),
     createdAt: Date.now(),
     updatedAt: Date.now(),
   });
@@ -372,19 +372,21 @@ describe('the satisfaction survey', () => {
     { count: 20, lastShown: 6 * 86_400_000, shows: false },
     { count: 20, lastShown: 7 * 86_400_000, shows: true },
   ])('with $count messages, last answered $lastShown ms ago: shows $shows', async ({ count, lastShown, shows }) => {
-    localStorage.setItem('quorvex_chat_threads', JSON.stringify([longThread(count)]));
     if (lastShown !== null) localStorage.setItem('quorvex_nps_last_shown', String(Date.now() - lastShown));
-    await openChat();
+    await openChat({ history: [longThread(count)] });
     fireEvent.click(screen.getByRole('button', { name: /History/ }));
+    await advance();
     fireEvent.click(screen.getByRole('button', { name: /long talk/ }));
+    await advance();
     expect(screen.queryByTestId('survey') !== null).toBe(shows);
   });
 
   it('takes a score, stores when it was answered and does not ask again in this session', async () => {
-    localStorage.setItem('quorvex_chat_threads', JSON.stringify([longThread(20)]));
-    await openChat();
+    await openChat({ history: [longThread(20)] });
     fireEvent.click(screen.getByRole('button', { name: /History/ }));
+    await advance();
     fireEvent.click(screen.getByRole('button', { name: /long talk/ }));
+    await advance();
     const survey = within(screen.getByTestId('survey'));
     expect(survey.getByText('How likely are you to recommend Quorvex?')).toBeTruthy();
     expect((survey.getByRole('button', { name: 'Submit' }) as HTMLButtonElement).disabled).toBe(true);
@@ -397,8 +399,9 @@ describe('the satisfaction survey', () => {
     localStorage.removeItem('quorvex_nps_last_shown');
     fireEvent.click(screen.getByRole('button', { name: /New Chat/ }));
     fireEvent.click(screen.getByRole('button', { name: /History/ }));
-    // Saved again under the title of its first prompt.
-    fireEvent.click(screen.getByRole('button', { name: /m0/ }));
+    await advance();
+    fireEvent.click(screen.getByRole('button', { name: /long talk/ }));
+    await advance();
     expect(messages()).toHaveLength(20);
     expect(screen.queryByTestId('survey')).toBeNull();
   });

@@ -1,37 +1,48 @@
 // The open conversation, top to bottom, in a column that scrolls. Short conversations are drawn
 // whole; long ones only around what is on screen, with spacers keeping the scroll range. It never
 // scrolls by itself as a reply arrives; "↓ New messages" offers the way down (useFollowConversation).
-import { useCallback, useEffect, useLayoutEffect, useMemo, useReducer, useRef, useState } from 'react';
+// A message the history's search led to is brought into view and marked (useFoundMessage).
+import { useCallback, useEffect, useLayoutEffect, useMemo, useReducer, useRef } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { CompanionInfo } from '../commands';
-import type { ConversationMessage, Feedback } from '../domain';
+import type { ConversationMessage, Feedback, FoundMessage } from '../domain';
 import { EmptyChat } from './EmptyChat';
 import { MessageItem } from './MessageItem';
 import { useFollowConversation } from './useFollowConversation';
-import { estimateHeight, visibleRange, WINDOW_FROM } from './windowing';
+import { useFoundMessage } from './useFoundMessage';
+import { useScrollView } from './useScrollView';
+import { estimateHeight, startOf, visibleRange, WINDOW_FROM } from './windowing';
 
 const GAP = 16;
+/** The column's padding above the first message. */
+const PADDING_TOP = 20;
 
 interface Props {
   messages: ConversationMessage[];
   companion: CompanionInfo | null;
   loading: boolean;
   onFeedback: (feedback: Feedback, index: number) => void;
+  /** A message to bring into view and mark for a moment. */
+  found?: FoundMessage | null;
 }
 
-export function MessageList({ messages, companion, loading, onFeedback }: Props) {
+export function MessageList({ messages, companion, loading, onFeedback, found = null }: Props) {
   const { t } = useTranslation();
   const scroller = useRef<HTMLDivElement>(null);
   const windowed = messages.length > WINDOW_FROM;
   const view = useScrollView(scroller, windowed);
   const heights = useMeasuredHeights(windowed);
 
+  const sizes = useCallback(
+    () => messages.map((message) => heights.known.get(message) ?? estimateHeight(message.content)),
+    [messages, heights.known],
+  );
   const range = useMemo(() => {
     if (!windowed) return { first: 0, end: messages.length, before: 0, after: 0 };
-    const sizes = messages.map((message) => heights.known.get(message) ?? estimateHeight(message.content));
-    return visibleRange(sizes, GAP, view.top, view.height);
+    return visibleRange(sizes(), GAP, view.top, view.height);
     // heights.version changes whenever a measurement lands.
-  }, [windowed, messages, heights.known, heights.version, view.top, view.height]);
+  }, [windowed, messages.length, sizes, heights.version, view.top, view.height]);
+  const marked = useFoundMessage(scroller, found, (index) => (windowed ? PADDING_TOP + startOf(sizes(), GAP, index) : null));
 
   const last = messages[messages.length - 1];
   const thinking = loading && (!last || last.role !== 'assistant');
@@ -48,7 +59,7 @@ export function MessageList({ messages, companion, loading, onFeedback }: Props)
             {messages.slice(range.first, range.end).map((message, offset) => {
               const index = range.first + offset;
               return (
-                <Measured key={index} message={message} observe={windowed ? heights.observe : undefined}>
+                <Measured key={index} message={message} observe={windowed ? heights.observe : undefined} marked={index === marked}>
                   <MessageItem message={message} index={index} onFeedback={onFeedback} />
                 </Measured>
               );
@@ -67,33 +78,6 @@ export function MessageList({ messages, companion, loading, onFeedback }: Props)
       )}
     </div>
   );
-}
-
-/** The scroll position and height of the list, refreshed at most once a frame. */
-function useScrollView(scroller: React.RefObject<HTMLDivElement>, active: boolean) {
-  const [view, setView] = useState({ top: 0, height: typeof window === 'undefined' ? 800 : window.innerHeight });
-  useLayoutEffect(() => {
-    const element = scroller.current;
-    if (!active || !element) return;
-    let frame = 0;
-    const read = () => {
-      frame = 0;
-      const height = element.clientHeight || window.innerHeight;
-      setView((current) => (current.top === element.scrollTop && current.height === height ? current : { top: element.scrollTop, height }));
-    };
-    const schedule = () => {
-      if (frame === 0) frame = requestAnimationFrame(read);
-    };
-    read();
-    element.addEventListener('scroll', schedule, { passive: true });
-    window.addEventListener('resize', schedule);
-    return () => {
-      cancelAnimationFrame(frame);
-      element.removeEventListener('scroll', schedule);
-      window.removeEventListener('resize', schedule);
-    };
-  }, [scroller, active]);
-  return view;
 }
 
 /**
@@ -157,11 +141,22 @@ function useMeasuredHeights(active: boolean) {
 
 type Observe = (element: HTMLElement, message: ConversationMessage) => () => void;
 
-function Measured({ message, observe, children }: { message: ConversationMessage; observe?: Observe; children: React.ReactNode }) {
+interface MeasuredProps {
+  message: ConversationMessage;
+  observe?: Observe;
+  marked: boolean;
+  children: React.ReactNode;
+}
+
+function Measured({ message, observe, marked, children }: MeasuredProps) {
   const element = useRef<HTMLDivElement>(null);
   useLayoutEffect(() => {
     if (!observe || !element.current) return;
     return observe(element.current, message);
   }, [observe, message]);
-  return <div ref={element}>{children}</div>;
+  return (
+    <div ref={element} className={marked ? 'message-slot message-found' : 'message-slot'}>
+      {children}
+    </div>
+  );
 }

@@ -29,13 +29,19 @@ export function lastUserMessage(messages: readonly ConversationMessage[]): Conve
 
 export const hasUserMessage = (messages: readonly ConversationMessage[]) => lastUserMessage(messages) !== undefined;
 
+/** Why a reply ended before its stream did: Stop, or a failure of the stream. */
+export type Ending = NonNullable<ConversationMessage['ending']>;
+
 /**
  * The list with every message of `queryId` no longer streaming (every streaming message when the
- * query is not known yet); unchanged messages keep their identity.
+ * query is not known yet), marked with `ending` when it did not finish; unchanged messages keep
+ * their identity.
  */
-export function endStreaming(messages: readonly ConversationMessage[], queryId: string | null): ConversationMessage[] {
+export function endStreaming(messages: readonly ConversationMessage[], queryId: string | null, ending?: Ending): ConversationMessage[] {
   return messages.map((message) =>
-    message.streaming && (queryId === null || message.queryId === queryId) ? { ...message, streaming: false } : message,
+    message.streaming && (queryId === null || message.queryId === queryId)
+      ? { ...message, streaming: false, ...(ending === undefined ? {} : { ending }) }
+      : message,
   );
 }
 
@@ -96,9 +102,10 @@ export function applyChunk<View extends StreamView>(view: View, chunk: StreamChu
       return { ...view, messages: endStreaming(view.messages, queryId ?? ''), requestPhase: 'done', loading: false };
     case 'error':
       if (typeof chunk.error !== 'string' || chunk.error === '') return view;
+      // No more of the reply will come: the part received stays, ended and marked as failed.
       return {
         ...view,
-        messages: [...view.messages, errorMessage(chunk.error)],
+        messages: [...endStreaming(view.messages, queryId ?? '', 'failed'), errorMessage(chunk.error)],
         requestPhase: 'error',
         loading: false,
       };

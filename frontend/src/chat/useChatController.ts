@@ -169,7 +169,8 @@ export function useChatController({ state, update, t, jiraHook }: Options) {
         // One message per failure: an error chunk may already have told it, and a stopped
         // request's failure is no longer the user's concern.
         if (!follower.current.failed(serial)) return;
-        update((current) => ({ messages: [...current.messages, errorMessage(error)] }));
+        // The request is over: a reply it had begun stays, ended and marked as failed.
+        update((current) => ({ messages: [...endStreaming(current.messages, null, 'failed'), errorMessage(error)] }));
         setPhase('error', { loading: false });
       }
     },
@@ -182,7 +183,7 @@ export function useChatController({ state, update, t, jiraHook }: Options) {
     setPhase('idle', { loading: false });
     // What was shown of the reply stays, finished; the rest of it will not be shown.
     update((current) => ({
-      messages: [...endStreaming(current.messages, null), { role: 'system', content: t('status.cancelled') }],
+      messages: [...endStreaming(current.messages, null, 'stopped'), { role: 'system', content: t('status.cancelled') }],
     }));
     if (queryId !== null) {
       cancelQuery(queryId).catch((reason) => console.error('Failed to cancel query:', reason));

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { visibleRange } from './windowing';
+import { startOf, visibleRange } from './windowing';
 
 describe('the window of a long conversation', () => {
   const heights = Array.from({ length: 100 }, () => 100);
@@ -21,5 +21,15 @@ describe('the window of a long conversation', () => {
       expect(before + drawn + after).toBe(total);
       expect(end - first).toBeLessThan(60);
     }
+  });
+
+  it.each([
+    { index: 0, start: 0 },
+    { index: 45, start: 45 * 110 },
+    { index: 100, start: 100 * 110 },
+    { index: 250, start: 100 * 110 },
+  ])('puts message $index at $start px, where the window starts when it is first', ({ index, start }) => {
+    expect(startOf(heights, 10, index)).toBe(start);
+    if (index < heights.length) expect(visibleRange(heights, 10, start, 0).before).toBe(start);
   });
 });

@@ -49,3 +49,10 @@ export function visibleRange(heights: readonly number[], gap: number, scrollTop:
   for (let index = end; index < heights.length; index += 1) after += heights[index] + gap;
   return { first, end, before, after };
 }
+
+/** Where message `index` begins: the heights of those before it, each with its gap. */
+export function startOf(heights: readonly number[], gap: number, index: number): number {
+  let offset = 0;
+  for (let position = 0; position < Math.min(index, heights.length); position += 1) offset += heights[position] + gap;
+  return offset;
+}

@@ -4,6 +4,7 @@ import { I18nextProvider } from 'react-i18next';
 import { describe, expect, it } from 'vitest';
 import { MessageItem } from '../chat/MessageItem';
 import type { ChatThread, ConversationMessage } from '../domain';
+import { historyChanges } from '../history/historyChanges';
 import { HistorySidebar } from '../history/HistorySidebar';
 import { DebugLogViewer } from '../debugLogViewer/DebugLogViewer';
 import { createI18n } from '../i18n/setup';
@@ -11,6 +12,7 @@ import { LanguageSelection } from '../onboarding/LanguageSelection';
 import { HeaderBar } from '../root/HeaderBar';
 import { ShareDialog } from '../share/ShareDialog';
 import { UsagePanel } from '../settings/UsagePanel';
+import { installFakeCore } from '../testSupport/fakeCore';
 
 // The header's closed panels and buttons that do nothing: the tests look at what it draws.
 const HEADER_ACTIONS = {
@@ -88,7 +90,7 @@ describe('directions by language', () => {
     { language: 'en', arrow: '→', back: '←', badgeSide: 'right-1.5' },
     { language: 'he', arrow: '←', back: '→', badgeSide: 'left-1.5' },
     { language: 'ar', arrow: '←', back: '→', badgeSide: 'left-1.5' },
-  ])('$language: onward arrows point $arrow, the ✓ badge sits at $badgeSide, numbers and names stay isolated', ({ language, arrow, back, badgeSide }) => {
+  ])('$language: onward arrows point $arrow, the ✓ badge sits at $badgeSide, numbers and names stay isolated', async ({ language, arrow, back, badgeSide }) => {
     const usage = drawIn(language, <UsagePanel remainingCredits={5} language={language} />);
     expect(screen.getByRole('link').textContent?.endsWith(` ${arrow}`)).toBe(true);
     const used = within(screen.getByTestId('credits-used')).getByText('95 / 100');
@@ -97,8 +99,12 @@ describe('directions by language', () => {
     expect([remaining.tagName, remaining.getAttribute('dir')]).toEqual(['BDI', 'ltr']);
     usage.unmount();
 
-    const sidebar = drawIn(language, <HistorySidebar threads={[THREAD]} onOpen={() => {}} onNewChat={() => {}} onClose={() => {}} />);
-    expect(screen.getByText(THREAD.title).tagName).toBe('BDI');
+    installFakeCore({ history: [THREAD] });
+    const sidebar = drawIn(
+      language,
+      <HistorySidebar changes={historyChanges()} onOpen={() => {}} onDelete={async () => {}} onNewChat={() => {}} onClose={() => {}} />,
+    );
+    expect((await screen.findByText(THREAD.title)).tagName).toBe('BDI');
     expect(screen.getByRole('button', { name: back })).toBeTruthy();
     sidebar.unmount();
 

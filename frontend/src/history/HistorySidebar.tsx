@@ -1,31 +1,38 @@
-// The saved conversations beside the chat: grouped by age, filtered by title, one click to reopen.
-// It sits at the edge where lines start (the left, or the right in a right-to-left language) and
-// closes with its arrow, Escape or a click anywhere outside it.
-import { useEffect, useState } from 'react';
+// The stored conversations beside the chat, read from the core's history: grouped by age, read a
+// page at a time as the list scrolls, searched in titles and message text as the user types,
+// renamed and deleted in place, one click to reopen. It sits at the edge where lines start (the
+// left, or the right in a right-to-left language) and closes with its arrow, Escape or a click
+// anywhere outside it.
+import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { failureText } from '../bridge';
 import { backArrow } from '../directions/arrows';
-import type { ChatThread } from '../domain';
-import { filterThreads, groupThreads, type AgeGroup } from './threads';
-
-const GROUP_TEXT: Record<AgeGroup, [string, string]> = {
-  today: ['history.today', 'Today'],
-  yesterday: ['history.yesterday', 'Yesterday'],
-  thisWeek: ['history.thisWeek', 'This Week'],
-  older: ['history.older', 'Older'],
-};
+import { ConversationList } from './ConversationList';
+import { renameConversation } from './historyCommands';
+import type { HistoryChanges } from './historyChanges';
+import { SearchHits } from './SearchHits';
+import { useConversationList } from './useConversationList';
+import { useHistorySearch } from './useHistorySearch';
 
 interface Props {
-  threads: ChatThread[];
+  changes: HistoryChanges;
+  /** The time the age groups count from; now, by default. */
   now?: number;
-  onOpen: (thread: ChatThread) => void;
+  /** Opens a stored conversation, at message `position` when a search hit names one. */
+  onOpen: (id: string, position: number | null) => void;
+  onDelete: (id: string) => Promise<void>;
   onNewChat: () => void;
   onClose: () => void;
 }
 
-export function HistorySidebar({ threads, now = Date.now(), onOpen, onNewChat, onClose }: Props) {
+export function HistorySidebar({ changes, now, onOpen, onDelete, onNewChat, onClose }: Props) {
   const { t, i18n } = useTranslation();
   const [query, setQuery] = useState('');
-  const groups = groupThreads(filterThreads(threads, query), now);
+  const [actionFailure, setActionFailure] = useState<string | null>(null);
+  const list = useConversationList(changes);
+  const search = useHistorySearch(query, changes);
+  // The groups count from when the list was read, so they do not shift while it is shown.
+  const countFrom = useMemo(() => now ?? Date.now(), [now, list.rows]);
   // The close arrow points to the edge the sidebar goes back to.
   const closeArrow = backArrow(i18n.dir());
 
@@ -37,11 +44,30 @@ export function HistorySidebar({ threads, now = Date.now(), onOpen, onNewChat, o
     return () => window.removeEventListener('keydown', onKeyDown);
   }, [onClose]);
 
-  let emptyText: string | null = null;
-  if (groups.length === 0) {
-    emptyText = query.trim() === ''
-      ? t('history.empty', { defaultValue: 'No saved chats yet. New Chat keeps the open conversation here.' })
-      : t('history.noMatch', { defaultValue: 'No chats match “{{query}}”.', query: query.trim() });
+  const rename = (id: string, title: string) => {
+    setActionFailure(null);
+    renameConversation(id, title).then(
+      () => changes.notify(),
+      (reason) => setActionFailure(t('history.renameFailed', { error: failureText(reason), defaultValue: 'The chat could not be renamed: {{error}}' })),
+    );
+  };
+  const remove = (id: string) => {
+    setActionFailure(null);
+    onDelete(id).catch((reason) =>
+      setActionFailure(t('history.deleteFailed', { error: failureText(reason), defaultValue: 'The chat could not be deleted: {{error}}' })),
+    );
+  };
+
+  const searching = query.trim() !== '';
+  let notice: string | null = null;
+  if (searching) {
+    if (search.failure !== null) notice = t('history.searchFailed', { error: search.failure, defaultValue: 'The search did not work: {{error}}' });
+    else if (search.hits === null) notice = t('history.searching', { defaultValue: 'Searching…' });
+    else if (search.hits.length === 0) notice = t('history.noMatch', { defaultValue: 'No chats match “{{query}}”.', query: search.query });
+  } else if (list.failure !== null) {
+    notice = t('history.readFailed', { error: list.failure, defaultValue: 'The chat history could not be read: {{error}}' });
+  } else if (list.total === 0) {
+    notice = t('history.empty', { defaultValue: 'No saved chats yet. New Chat keeps the open conversation here.' });
   }
 
   return (
@@ -76,42 +102,31 @@ export function HistorySidebar({ threads, now = Date.now(), onOpen, onNewChat, o
             className="field py-1.5"
           />
         </div>
-        <nav className="min-h-0 flex-1 overflow-y-auto px-2 pb-2">
-          {emptyText !== null && (
-            <p data-testid="history-empty" className="px-3 py-6 text-center text-sm text-muted-foreground">
-              <bdi>{emptyText}</bdi>
-            </p>
-          )}
-          {groups.map(({ group, threads: members }) => (
-            <section key={group} className="mb-2">
-              <h3 className="px-2 pb-1 pt-2 text-[10px] font-bold uppercase tracking-wider text-muted-foreground">
-                {t(...GROUP_TEXT[group])}
-              </h3>
-              <ul>
-                {members.map((thread) => (
-                  <li key={thread.id}>
-                    <button
-                      type="button"
-                      onClick={() => onOpen(thread)}
-                      className="flex w-full items-start gap-2 rounded-lg px-2 py-2 text-start transition hover:bg-muted"
-                    >
-                      <span aria-hidden="true">💬</span>
-                      <span className="min-w-0 flex-1">
-                        {/* Its own direction, so a title in another script is cut at its own end; aligned with the list. */}
-                        <bdi className="block truncate text-sm text-foreground [text-align:match-parent]">{thread.title}</bdi>
-                        <span className="block text-[11px] text-muted-foreground">
-                          <bdi>{t('history.msgs', { defaultValue: '{{count}} msgs', count: thread.messages.length })}</bdi>
-                        </span>
-                      </span>
-                    </button>
-                  </li>
-                ))}
-              </ul>
-            </section>
-          ))}
-        </nav>
+        {actionFailure !== null && (
+          <p role="alert" className="mx-4 mb-2 rounded-md border border-destructive/40 bg-destructive/10 px-3 py-2 text-xs text-red-300">
+            <bdi>{actionFailure}</bdi>
+          </p>
+        )}
+        {notice !== null && (
+          <p data-testid="history-empty" className="px-7 py-6 text-center text-sm text-muted-foreground">
+            <bdi>{notice}</bdi>
+          </p>
+        )}
+        {searching
+          ? search.hits !== null && search.hits.length > 0 && <SearchHits hits={search.hits} onOpen={onOpen} />
+          : list.rows.length > 0 && (
+              <ConversationList
+                rows={list.rows}
+                now={countFrom}
+                onOpen={(id) => onOpen(id, null)}
+                onRename={rename}
+                onDelete={remove}
+                onNearEnd={list.readMore}
+              />
+            )}
+        <div className="mt-auto" />
         <p className="border-t border-border px-4 py-2.5 text-xs text-muted-foreground">
-          <bdi>{t('history.chatsSaved', { defaultValue: '{{count}} chats saved', count: threads.length })}</bdi>
+          <bdi>{list.total === null ? '\u00a0' : t('history.chatsSaved', { defaultValue: '{{count}} chats saved', count: list.total })}</bdi>
         </p>
       </aside>
     </>

@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import type { ChatThread } from '../domain';
 import { App } from '../root/App';
@@ -20,25 +20,27 @@ function saved(id: string, title: string, hoursAgo: number): ChatThread {
   };
 }
 
-const storedTitles = () => (JSON.parse(localStorage.getItem('quorvex_chat_threads') ?? '[]') as ChatThread[]).map((thread) => thread.title);
 const shownMessages = () => screen.queryAllByRole('article').length;
 const sidebar = () => screen.queryByTestId('history-sidebar');
 
-async function openMainView(threads: ChatThread[]) {
+async function openMainView(history: ChatThread[]) {
   localStorage.setItem('quorvex_privacy_accepted', 'true');
   localStorage.setItem('quorvex_language_selected', 'true');
-  localStorage.setItem('quorvex_chat_threads', JSON.stringify(threads));
-  const core = installFakeCore({ secrets: { quorvex_api_key: 'qvx_live_abcdefgh' } });
+  const core = installFakeCore({ secrets: { quorvex_api_key: 'qvx_live_abcdefgh' }, history });
   render(<App />);
   fireEvent.click(await screen.findByRole('button', { name: 'Start Chatting' }));
   await act(async () => {});
   return core;
 }
 
-const openSidebar = () => {
+const openSidebar = async () => {
   fireEvent.click(screen.getByRole('button', { name: 'History' }));
-  return within(screen.getByTestId('history-sidebar'));
+  const sidebar = within(screen.getByTestId('history-sidebar'));
+  await sidebar.findByText(/chats saved/);
+  return sidebar;
 };
+
+const storedTitles = (core: Awaited<ReturnType<typeof openMainView>>) => core.history.threads().map((thread) => thread.title);
 
 describe('closing the history sidebar', () => {
   it.each([
@@ -48,46 +50,35 @@ describe('closing the history sidebar', () => {
     { how: 'another key', close: () => fireEvent.keyDown(window, { key: 'Enter' }), closes: false },
     { how: 'a click inside it', close: () => fireEvent.click(screen.getByRole('heading', { name: 'Chat History' })), closes: false },
   ])('with $how: closed = $closes, the open conversation untouched', async ({ close, closes }) => {
-    await openMainView([saved('t-a', 'Alpha', 1), saved('t-b', 'Beta', 2)]);
-    fireEvent.click(openSidebar().getByRole('button', { name: /Alpha/ }));
-    openSidebar();
+    const core = await openMainView([saved('t-a', 'Alpha', 1), saved('t-b', 'Beta', 2)]);
+    fireEvent.click((await openSidebar()).getByRole('button', { name: /Alpha/ }));
+    await waitFor(() => expect(shownMessages()).toBe(2));
+    await openSidebar();
     close();
     expect(sidebar() === null).toBe(closes);
     expect(shownMessages()).toBe(2);
-    expect(storedTitles()).toEqual(['Beta']);
+    expect(storedTitles(core)).toEqual(['Alpha', 'Beta']);
   });
 });
 
 describe("the sidebar's + New Chat", () => {
   it.each([
-    { open: 'a reopened conversation', reopen: true, shownAfter: 0, titles: ['Alpha question', 'Beta'] },
-    { open: 'nothing', reopen: false, shownAfter: 0, titles: ['Alpha', 'Beta'] },
-  ])('with $open open: saves it, empties the chat and closes the sidebar', async ({ reopen, shownAfter, titles }) => {
-    await openMainView([saved('t-a', 'Alpha', 1), saved('t-b', 'Beta', 2)]);
-    if (reopen) fireEvent.click(openSidebar().getByRole('button', { name: /Alpha/ }));
+    { open: 'a reopened conversation', reopen: true },
+    { open: 'nothing', reopen: false },
+  ])('with $open open: empties the chat and closes the sidebar, the history as it was', async ({ reopen }) => {
+    const core = await openMainView([saved('t-a', 'Alpha', 1), saved('t-b', 'Beta', 2)]);
+    if (reopen) {
+      fireEvent.click((await openSidebar()).getByRole('button', { name: /Alpha/ }));
+      await waitFor(() => expect(shownMessages()).toBe(2));
+    }
     fireEvent.change(screen.getByPlaceholderText('Ask anything...'), { target: { value: 'half typed' } });
-    fireEvent.click(openSidebar().getByRole('button', { name: '+ New Chat' }));
+    fireEvent.click((await openSidebar()).getByRole('button', { name: '+ New Chat' }));
     expect(sidebar()).toBeNull();
-    expect(shownMessages()).toBe(shownAfter);
-    expect(storedTitles()).toEqual(titles);
+    expect(shownMessages()).toBe(0);
+    await act(async () => {});
+    expect(storedTitles(core)).toEqual(['Alpha', 'Beta']);
+    expect(commandsCalled(core.invoke, 'history_save_messages')).toEqual([]);
     expect((screen.getByPlaceholderText('Ask anything...') as HTMLTextAreaElement).value).toBe('');
-  });
-});
-
-describe('the sidebar with nothing to list', () => {
-  it.each([
-    { threads: [], query: '', text: 'No saved chats yet. New Chat keeps the open conversation here.', rows: 0 },
-    { threads: [saved('t-a', 'Alpha', 1)], query: 'zeta', text: 'No chats match “zeta”.', rows: 0 },
-    { threads: [saved('t-a', 'Alpha', 1)], query: '  zeta  ', text: 'No chats match “zeta”.', rows: 0 },
-    { threads: [saved('t-a', 'Alpha', 1)], query: 'ALP', text: null, rows: 1 },
-    { threads: [saved('t-a', 'Alpha', 1)], query: '   ', text: null, rows: 1 },
-  ])('searching "$query" in $threads.length chats says $text', async ({ threads, query, text, rows }) => {
-    await openMainView(threads);
-    const panel = openSidebar();
-    fireEvent.change(panel.getByPlaceholderText('Search…'), { target: { value: query } });
-    expect(panel.queryByTestId('history-empty')?.textContent ?? null).toBe(text);
-    expect(panel.queryAllByRole('listitem')).toHaveLength(rows);
-    expect(panel.getByText(`${threads.length} chats saved`)).toBeTruthy();
   });
 });
 

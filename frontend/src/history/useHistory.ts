@@ -1,17 +1,26 @@
-// The history's actions: New Chat, Home and leaving the page save the open conversation, a saved
-// one reopens from the sidebar. Each action works on the newest state; the list is then written
-// whole, once the change is drawn. A failed write leaves the list in memory and is told once.
-import { useCallback, useEffect, useRef } from 'react';
+// The history's actions over the main view: New Chat and Home leave the open conversation (what is
+// not yet written is written first), a stored one opens from the sidebar under its own id, one is
+// deleted. Each action works on the newest state, so a reply that ended in the same moment is
+// written whole.
+import { useCallback, useMemo, useRef } from 'react';
 import type { TFunction } from 'i18next';
-import type { ChatThread, ConversationMessage, UpdateState } from '../domain';
-import { reopenThread, saveConversation, storeThreads } from './threads';
+import { failureText } from '../bridge';
+import type { ConversationMessage, FoundMessage, UpdateState } from '../domain';
+import { newConversationId } from './conversationId';
+import { deleteConversation, openConversation } from './historyCommands';
+import { historyChanges } from './historyChanges';
+import { settled } from './threadShape';
+import { useHistoryStart } from './useHistoryStart';
+import { useHistoryWriter } from './useHistoryWriter';
 
 /** The part of the main view the history reads and changes. */
 export interface HistoryState {
   messages: ConversationMessage[];
-  threads: ChatThread[];
+  conversationId: string | null;
   input: string;
   historyOpen: boolean;
+  /** The message a search hit led to, to bring into view once the conversation shows. */
+  foundMessage: FoundMessage | null;
 }
 
 interface Options {
@@ -21,65 +30,84 @@ interface Options {
   t: TFunction;
 }
 
-/** The open conversation saved first in the list and closed; an empty one changes nothing. */
-function savingOpen(current: HistoryState): Partial<HistoryState> {
-  if (current.messages.length === 0) return {};
-  return { threads: saveConversation(current.threads, current.messages), messages: [] };
-}
-
 export function useHistory({ state, update, t }: Options) {
-  const stored = useRef(state.current.threads);
-  const told = useRef(false);
+  const changes = useMemo(() => historyChanges(), []);
+  const writing = useHistoryWriter({ state, update, t, changes });
+  useHistoryStart({ update, t, changes, storeUnusable: writing.alreadyTold });
+  // Counts the openings: only the answer to the latest one is shown.
+  const openings = useRef(0);
+  const translate = useRef(t);
+  translate.current = t;
 
-  const store = useCallback(
-    (threads: ChatThread[]) => {
-      stored.current = threads;
-      const failure = storeThreads(threads);
-      if (failure === null || told.current) return;
-      told.current = true;
-      const content = t('history.saveFailed', {
-        error: failure,
-        defaultValue: 'Chat history could not be saved; your chats are kept only until the app is closed. Reason: {{error}}',
-      });
-      update((current) => ({ messages: [...current.messages, { role: 'system', content }] }));
+  /** The change that leaves the open conversation for an empty one. */
+  const leaving = useCallback(
+    (current: HistoryState, fresh: string): Partial<HistoryState> => {
+      writing.leave(current, fresh);
+      return { messages: [], conversationId: null, input: '', foundMessage: null };
     },
-    [t, update],
+    [writing],
   );
 
-  // The list is written after every change that is drawn.
-  const threads = state.current.threads;
-  useEffect(() => {
-    if (threads !== stored.current) store(threads);
-  }, [threads, store]);
-
-  // Leaving the page for good: there is no later drawing, so the list is written at once.
-  useEffect(() => {
-    const onPageHide = () => {
-      const change = savingOpen(state.current);
-      if (!change.threads) return;
-      store(change.threads);
-      update(change);
-    };
-    window.addEventListener('pagehide', onPageHide);
-    return () => window.removeEventListener('pagehide', onPageHide);
-  }, [state, store, update]);
-
-  const newChat = () => update((current) => ({ ...savingOpen(current), input: '' }));
+  const newChat = () => {
+    const fresh = newConversationId();
+    update((current) => leaving(current, fresh));
+  };
 
   /** The sidebar's New Chat: the same, and the sidebar gives way to the empty chat. */
-  const newChatFromSidebar = () => update((current) => ({ ...savingOpen(current), input: '', historyOpen: false }));
+  const newChatFromSidebar = () => {
+    const fresh = newConversationId();
+    update((current) => ({ ...leaving(current, fresh), historyOpen: false }));
+  };
 
-  /** Home: the open conversation is saved before the caller leaves the chat. */
-  const saveOpen = () => update(savingOpen);
-
-  const openThread = (thread: ChatThread) =>
+  /** Home: the open conversation is written and left; the caller takes the chat off the screen. */
+  const leaveConversation = () => {
+    const fresh = newConversationId();
     update((current) => {
-      const next = reopenThread(current.threads, current.messages, thread);
-      return { threads: next.threads, messages: next.messages, historyOpen: false };
+      writing.leave(current, fresh);
+      return { conversationId: null, foundMessage: null };
     });
+  };
+
+  /** Opens stored conversation `id`, brought into view at message `position` when one is given. */
+  const open = async (id: string, position: number | null = null) => {
+    openings.current += 1;
+    const serial = openings.current;
+    const found = position === null ? null : { index: position, serial };
+    if (state.current.conversationId === id) {
+      // Already open, perhaps with messages the store does not have yet: it stays as it is.
+      update({ historyOpen: false, foundMessage: found });
+      return;
+    }
+    let messages: ConversationMessage[];
+    try {
+      messages = settled(await openConversation(id)).messages;
+    } catch (reason) {
+      if (serial !== openings.current) return;
+      const content = translate.current('history.openFailed', {
+        error: failureText(reason),
+        defaultValue: 'The chat could not be opened: {{error}}',
+      });
+      update((current) => ({ historyOpen: false, messages: [...current.messages, { role: 'system', content }] }));
+      return;
+    }
+    if (serial !== openings.current) return;
+    const fresh = newConversationId();
+    writing.adopt(id, messages);
+    update((current) => {
+      if (current.conversationId !== id) writing.leave(current, fresh);
+      return { messages, conversationId: id, historyOpen: false, foundMessage: found };
+    });
+  };
+
+  /** Deletes stored conversation `id`; an open one stays on screen as a conversation not yet saved. */
+  const remove = async (id: string) => {
+    await writing.forget(id);
+    await deleteConversation(id);
+    changes.notify();
+  };
 
   const toggleSidebar = () => update((current) => ({ historyOpen: !current.historyOpen }));
   const closeSidebar = () => update({ historyOpen: false });
 
-  return { newChat, newChatFromSidebar, saveOpen, openThread, toggleSidebar, closeSidebar };
+  return { changes, newChat, newChatFromSidebar, leaveConversation, open, remove, toggleSidebar, closeSidebar };
 }

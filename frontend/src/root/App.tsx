@@ -1,6 +1,6 @@
 // The root of the interface: owns the main-view state, hands each feature its part of it and its
 // start-up answers, and picks the screen. What a feature does lives in its own folder and hook.
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { I18nextProvider, useTranslation } from 'react-i18next';
 import { useCoreAnswer } from '../useCoreAnswer';
 import { AppearancePanel } from '../appearance/AppearancePanel';
@@ -19,6 +19,7 @@ import { DebugLogButton } from '../debugLogViewer/DebugLogButton';
 import { DebugLogViewer } from '../debugLogViewer/DebugLogViewer';
 import { useDebugLogViewer } from '../debugLogViewer/useDebugLogViewer';
 import type { StateChange } from '../domain';
+import { HistoryFilesPanel } from '../history/HistoryFilesPanel';
 import { HistorySidebar } from '../history/HistorySidebar';
 import { useHistory } from '../history/useHistory';
 import { useLocalModelStore } from '../localModels/useLocalModelStore';
@@ -40,6 +41,7 @@ import { ErrorScreen } from './ErrorScreen';
 import { showCompanionWindow } from './companionWindow';
 import { HeaderBar } from './HeaderBar';
 import { initialMainViewState, isConnected, selectScreen, type MainViewState } from './mainViewState';
+import { sharedForm } from './sharedForm';
 import { companionAtStart, relayKeyAtStart, versionAtStart } from './startupRequests';
 
 /** The composer's text area, which Ctrl/Cmd+K focuses when it is on screen. */
@@ -104,6 +106,7 @@ function Root({ jiraHook }: { jiraHook?: JiraHook }) {
   const appearance = useAppearance();
   const debugViewer = useDebugLogViewer();
   const updates = useUpdateCheck(state.appVersion);
+  const shared = useMemo(() => sharedForm(state.messages), [state.messages]);
 
   const screen = selectScreen(state);
   if (screen === 'privacy') return <PrivacyConsent onAccept={onboarding.acceptPrivacy} />;
@@ -131,7 +134,7 @@ function Root({ jiraHook }: { jiraHook?: JiraHook }) {
         onHistory={history.toggleSidebar}
         onShare={() => update((current) => ({ shareOpen: !current.shareOpen }))}
         onHome={() => {
-          history.saveOpen();
+          history.leaveConversation();
           onboarding.backToWelcome();
         }}
         onSettings={() => update((current) => ({ showSettings: !current.showSettings }))}
@@ -145,12 +148,19 @@ function Root({ jiraHook }: { jiraHook?: JiraHook }) {
             <AppearancePanel key="appearance" appearance={appearance} />,
             <UpdatesPanel key="updates" appVersion={state.appVersion} updates={updates} />,
             <JiraPanel key="jira" />,
+            <HistoryFilesPanel key="history" onImported={history.changes.notify} />,
             <DebugLogButton key="debug-log" onOpen={debugViewer.show} />,
           ]}
         />
       )}
       <main className="flex min-h-0 flex-1 flex-col">
-        <MessageList messages={state.messages} companion={state.companion} loading={state.loading} onFeedback={chat.feedback} />
+        <MessageList
+          messages={state.messages}
+          companion={state.companion}
+          loading={state.loading}
+          onFeedback={chat.feedback}
+          found={state.foundMessage}
+        />
         <StreamingIndicator phase={state.requestPhase} startTime={state.requestStartTime} />
         <Composer
           id={COMPOSER_ID}
@@ -165,9 +175,15 @@ function Root({ jiraHook }: { jiraHook?: JiraHook }) {
         />
       </main>
       {state.historyOpen && (
-        <HistorySidebar threads={state.threads} onOpen={history.openThread} onNewChat={history.newChatFromSidebar} onClose={history.closeSidebar} />
+        <HistorySidebar
+          changes={history.changes}
+          onOpen={(id, position) => void history.open(id, position)}
+          onDelete={history.remove}
+          onNewChat={history.newChatFromSidebar}
+          onClose={history.closeSidebar}
+        />
       )}
-      {state.shareOpen && <ShareDialog messages={state.messages} onClose={() => update({ shareOpen: false })} />}
+      {state.shareOpen && <ShareDialog messages={shared} onClose={() => update({ shareOpen: false })} />}
       {debugViewer.open && (
         <DebugLogViewer entries={state.debugLog} filter={debugViewer.filter} onFilter={debugViewer.setFilter} onClose={debugViewer.close} />
       )}

@@ -5,8 +5,7 @@ import type { SurveyState } from '../chat/useSurvey';
 import type { CompanionInfo } from '../commands';
 import type { CompanionViewState } from '../companion/useCompanion';
 import type { DebugEntry } from '../debugLog';
-import type { ChatThread, ConversationMessage, KeyStatus, RequestPhase } from '../domain';
-import { readThreads } from '../history/threads';
+import type { ConversationMessage, FoundMessage, KeyStatus, RequestPhase } from '../domain';
 import type { HistoryState } from '../history/useHistory';
 import { normaliseLanguage } from '../i18n/languages';
 import type { OnboardingState } from '../onboarding/useOnboarding';
@@ -34,7 +33,8 @@ export interface MainViewState
   showSettings: boolean;
   historyOpen: boolean;
   shareOpen: boolean;
-  threads: ChatThread[];
+  conversationId: string | null;
+  foundMessage: FoundMessage | null;
   debugLog: DebugEntry[];
 }
 
@@ -63,7 +63,8 @@ export function initialMainViewState(): MainViewState {
     showSettings: false,
     historyOpen: false,
     shareOpen: false,
-    threads: readThreads(),
+    conversationId: null,
+    foundMessage: null,
     debugLog: [],
     relayUnreachable: false,
   };

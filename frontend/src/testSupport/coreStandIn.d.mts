@@ -41,6 +41,29 @@ export interface CoreStandInSetup {
   query?: ((params: Record<string, unknown>) => unknown) | { streamed: StreamedReply } | 'held';
   /** The cancel command; absent, it fails as a core without it does. */
   cancel?: (queryId: string) => void;
+  /** The conversations the history holds at start, newest first, as the history exports them. */
+  history?: readonly SeededThread[];
+  /** What `history_status` answers; a ready store with no notice by default. */
+  historyStatus?: { state: string; notice: string | null; moved_to: string | null; detail: string | null };
+  /** Keep the history in the tab's session storage, so a reload of the page finds it again. */
+  keepHistory?: boolean;
+}
+
+/** A conversation as the history exports it (a ChatThread). */
+export interface SeededThread {
+  id: string;
+  title: string;
+  messages: readonly { role: string; content: string; queryId?: string; streaming?: boolean }[];
+  createdAt: number;
+  updatedAt: number;
+}
+
+/** The stand-in's history, for a test to look at; also `window.__history` in the page. */
+export interface StandInHistory {
+  /** Every conversation as the export gives it, newest first. */
+  threads(): SeededThread[];
+  /** From now on each write fails with `reason` (a string, as the core rejects); null lets them through. */
+  failWrites(reason: string | null): void;
 }
 
 export type StandInHandler = (payload: unknown) => void;
@@ -55,6 +78,7 @@ export interface CoreStandIn {
   secrets: Map<string, string>;
   /** The page's subscriptions by event; an event nobody listens to has no entry. */
   listeners: Map<string, StandInHandler[]>;
+  history: StandInHistory;
 }
 
 export function installCoreStandIn(setup: CoreStandInSetup): CoreStandIn;

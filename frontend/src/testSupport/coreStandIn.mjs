@@ -1,6 +1,7 @@
 // A stand-in for the desktop core behind the page's bridge, the one the component tests, the
 // page's browser tests and its benchmarks all run against: a keychain, the version, the companion,
-// the key check and the relay query, answering only the commands the bridge contract lists.
+// the key check, the relay query and the conversation history, answering only the commands the
+// bridge contract lists.
 //
 // The browser tests hand `installCoreStandIn` to Chromium as source text, to run before the page's
 // own scripts, so it uses nothing from outside its own body: everything comes in its one
@@ -21,6 +22,9 @@ export function installCoreStandIn(setup) {
     validate,
     query,
     cancel,
+    history: seededHistory = [],
+    historyStatus = { state: 'ready', notice: null, moved_to: null, detail: null },
+    keepHistory = false,
   } = setup;
 
   // Settings the page finds at start; what the page wrote itself survives a reload.
@@ -81,6 +85,228 @@ export function installCoreStandIn(setup) {
     };
   };
 
+  // The conversation history as the core's store keeps it, in memory: conversations with their
+  // messages by position, titles taken from the first prompt until the user renames one, a list
+  // newest first, and a search that finds every term as a substring ignoring case. With
+  // `keepHistory` it lives in the tab's session storage too, so it survives a reload of the page
+  // as the core's file does. `window.__history` lets a test look at it or make its writes fail.
+  const history = (() => {
+    const KEPT = 'loomi-stand-in-history';
+    const TITLE_LENGTH = 60;
+    const SNIPPET_LENGTH = 160;
+    const SNIPPET_LEAD = 50;
+    const conversations = new Map();
+    let sequence = 0;
+    let failure = null;
+
+    const isMessage = (message) =>
+      message !== null &&
+      typeof message === 'object' &&
+      ['user', 'assistant', 'system'].includes(message.role) &&
+      typeof message.content === 'string';
+    const isThread = (thread) =>
+      thread !== null &&
+      typeof thread === 'object' &&
+      !Array.isArray(thread) &&
+      typeof thread.id === 'string' &&
+      thread.id !== '' &&
+      Array.isArray(thread.messages) &&
+      thread.messages.every(isMessage);
+
+    const titleOf = (messages) => {
+      const prompt = messages.find((message) => message.role === 'user');
+      return prompt ? Array.from(prompt.content).slice(0, TITLE_LENGTH).join('') : 'New Chat';
+    };
+    const stored = (message, status = 'done') => ({
+      role: message.role,
+      content: message.content,
+      ...(typeof message.queryId === 'string' ? { queryId: message.queryId } : {}),
+      status: message.status ?? status,
+    });
+    // The page reads a streamed reply back as finished, whatever it was when it was written.
+    const readBack = (message) =>
+      message.queryId === undefined
+        ? { role: message.role, content: message.content }
+        : { role: message.role, content: message.content, queryId: message.queryId, streaming: false };
+    const asThread = (conversation) => ({
+      id: conversation.id,
+      title: conversation.title,
+      messages: conversation.messages.map(readBack),
+      createdAt: conversation.created_at,
+      updatedAt: conversation.updated_at,
+    });
+    const summary = (conversation) => ({
+      id: conversation.id,
+      title: conversation.title,
+      created_at: conversation.created_at,
+      updated_at: conversation.updated_at,
+      message_count: conversation.messages.length,
+      provider: null,
+      model: null,
+    });
+    const newestFirst = () =>
+      [...conversations.values()].sort((a, b) => b.updated_at - a.updated_at || b.sequence - a.sequence);
+
+    // A list given newest first keeps its order among conversations of the same time.
+    const add = (threads) => {
+      sequence += threads.length;
+      threads.forEach((thread, index) => {
+        const messages = thread.messages.map((message) => stored(message));
+        conversations.set(thread.id, {
+          id: thread.id,
+          title: typeof thread.title === 'string' && thread.title !== '' ? thread.title : titleOf(messages),
+          title_set_by_user: false,
+          created_at: Number(thread.createdAt) || Date.now(),
+          updated_at: Number(thread.updatedAt) || Number(thread.createdAt) || Date.now(),
+          messages,
+          sequence: sequence - index,
+        });
+      });
+    };
+    const keep = () => {
+      if (keepHistory) sessionStorage.setItem(KEPT, JSON.stringify(newestFirst()));
+    };
+    const kept = keepHistory ? sessionStorage.getItem(KEPT) : null;
+    if (kept !== null) {
+      for (const conversation of JSON.parse(kept)) conversations.set(conversation.id, conversation);
+      sequence = Math.max(0, ...[...conversations.values()].map((conversation) => conversation.sequence));
+    } else {
+      add(seededHistory.filter(isThread));
+    }
+
+    const writing = () => {
+      if (failure !== null) throw failure;
+    };
+    const existing = (id) => {
+      const conversation = conversations.get(id);
+      if (!conversation) throw `no conversation ${id}`;
+      return conversation;
+    };
+
+    // Every place where any term occurs, ignoring case, as [start, end) in UTF-16 code units.
+    const occurrences = (text, terms) => {
+      const found = [];
+      for (const term of terms) {
+        const pattern = new RegExp(term.replace(/[.*+?^${}()|[\]\\]/g, '\\$&'), 'giu');
+        for (const match of text.matchAll(pattern)) found.push([match.index, match.index + match[0].length]);
+      }
+      return found.sort((a, b) => a[0] - b[0] || a[1] - b[1]);
+    };
+    const holdsAll = (text, terms) => terms.every((term) => occurrences(text, [term]).length > 0);
+    const isTrailHalf = (text, at) => at > 0 && at < text.length && (text.charCodeAt(at) & 0xfc00) === 0xdc00;
+
+    // Up to 160 characters around the first match, line breaks as spaces, "…" where cut, and
+    // the matches inside it, overlapping ones joined.
+    const snippet = (text, terms) => {
+      const flat = text.replace(/\r\n|\r|\n/g, ' ');
+      const found = occurrences(flat, terms);
+      let start = Math.max(0, (found[0]?.[0] ?? 0) - SNIPPET_LEAD);
+      if (isTrailHalf(flat, start)) start -= 1;
+      let end = Math.min(flat.length, start + SNIPPET_LENGTH);
+      if (isTrailHalf(flat, end)) end -= 1;
+      const lead = start > 0 ? '…' : '';
+      const marks = [];
+      for (const [from, to] of found) {
+        if (from < start || to > end) continue;
+        const mark = [from - start + lead.length, to - start + lead.length];
+        const last = marks[marks.length - 1];
+        if (last && mark[0] <= last[1]) last[1] = Math.max(last[1], mark[1]);
+        else marks.push(mark);
+      }
+      return { snippet: lead + flat.slice(start, end) + (end < flat.length ? '…' : ''), marks };
+    };
+
+    const commands = {
+      history_status: () => historyStatus,
+      history_list: ({ titleFilter = null, offset = 0, limit = 50 } = {}) => {
+        const all = newestFirst();
+        const wanted = (titleFilter ?? '').toLowerCase();
+        const matching = wanted === '' ? all : all.filter((conversation) => conversation.title.toLowerCase().includes(wanted));
+        const count = Math.min(limit ?? 50, 500);
+        return { conversations: matching.slice(offset ?? 0, (offset ?? 0) + count).map(summary), matching: matching.length, total: all.length };
+      },
+      history_open: ({ id }) => asThread(existing(id)),
+      history_save_messages: ({ conversationId, startPosition, messages }) => {
+        writing();
+        if (!Array.isArray(messages) || !messages.every(isMessage)) throw 'history_save_messages: messages must be a list of messages';
+        const now = Date.now();
+        let conversation = conversations.get(conversationId);
+        const count = conversation?.messages.length ?? 0;
+        if (startPosition > count) throw `startPosition ${startPosition} is beyond the ${count} messages of ${conversationId}`;
+        if (!conversation) {
+          sequence += 1;
+          conversation = { id: conversationId, title: 'New Chat', title_set_by_user: false, created_at: now, updated_at: now, messages: [], sequence };
+          conversations.set(conversationId, conversation);
+        }
+        messages.forEach((message, offset) => (conversation.messages[startPosition + offset] = stored(message)));
+        conversation.updated_at = now;
+        if (!conversation.title_set_by_user) conversation.title = titleOf(conversation.messages);
+        keep();
+        return { id: conversationId, message_count: conversation.messages.length };
+      },
+      history_rename: ({ id, title }) => {
+        writing();
+        if (typeof title !== 'string' || title.trim() === '') throw 'a conversation needs a title';
+        const conversation = existing(id);
+        conversation.title = title;
+        conversation.title_set_by_user = true;
+        keep();
+        return null;
+      },
+      history_delete: ({ id }) => {
+        writing();
+        const was = conversations.delete(id);
+        keep();
+        return was;
+      },
+      history_search: ({ query, limit = 50 }) => {
+        const terms = String(query).split(/\s+/).filter((term) => term !== '');
+        if (terms.length === 0) return { hits: [] };
+        const hit = (conversation, position, text) => ({
+          conversation_id: conversation.id,
+          title: conversation.title,
+          position,
+          ...snippet(text, terms),
+          updated_at: conversation.updated_at,
+        });
+        const all = newestFirst();
+        const hits = [
+          ...all.filter((conversation) => holdsAll(conversation.title, terms)).map((conversation) => hit(conversation, null, conversation.title)),
+          ...all.flatMap((conversation) =>
+            conversation.messages.flatMap((message, position) => (holdsAll(message.content, terms) ? [hit(conversation, position, message.content)] : [])),
+          ),
+        ];
+        return { hits: hits.slice(0, Math.min(limit ?? 50, 200)) };
+      },
+      history_export: () => newestFirst().map(asThread),
+      history_import: ({ threads }) => {
+        writing();
+        if (!Array.isArray(threads)) throw 'history_import: threads must be a list';
+        const outcome = { imported: 0, skipped: 0, rejected: 0 };
+        const fresh = [];
+        for (const thread of threads) {
+          if (!isThread(thread)) outcome.rejected += 1;
+          else if (conversations.has(thread.id) || fresh.some((other) => other.id === thread.id)) outcome.skipped += 1;
+          else fresh.push(thread);
+        }
+        add(fresh);
+        outcome.imported = fresh.length;
+        keep();
+        return outcome;
+      },
+    };
+
+    return {
+      commands,
+      /** Every conversation as the export gives it, newest first. */
+      threads: () => newestFirst().map(asThread),
+      /** From now on each write fails with `reason`; null lets them through again. */
+      failWrites: (reason) => {
+        failure = reason;
+      },
+    };
+  })();
+
   // What every stand-in answers, unless the contract still marks the command as planned.
   const standard = {
     app_version: () => version,
@@ -101,8 +327,9 @@ export function installCoreStandIn(setup) {
     quorvex_validate_key: () => 'valid',
   };
 
-  // What this setup scripts: answered even for a planned command.
-  const scripted = {};
+  // What this setup scripts: answered even for a planned command. The history is the stand-in's
+  // own, answered while the contract still lists its commands as planned.
+  const scripted = { ...history.commands };
   if (validate) {
     scripted.quorvex_validate_key = async ({ apiKey }) => {
       await validate(apiKey);
@@ -139,6 +366,7 @@ export function installCoreStandIn(setup) {
 
   window.__coreCalls = calls;
   window.__emit = emit;
+  window.__history = { threads: history.threads, failWrites: history.failWrites };
   window.__LOOMI_INTERNALS__ = { invoke, listen, unlisten() {} };
-  return { invoke, listen, emit, calls, secrets, listeners };
+  return { invoke, listen, emit, calls, secrets, listeners, history: window.__history };
 }

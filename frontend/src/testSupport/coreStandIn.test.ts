@@ -135,3 +135,101 @@ describe('the stand-in core', () => {
     });
   });
 });
+
+describe('the stand-in’s history', () => {
+  const thread = (id: string, title: string, at: number, contents: string[]) => ({
+    id,
+    title,
+    messages: contents.map((content, index) => ({ role: index % 2 ? 'assistant' : 'user', content })),
+    createdAt: at,
+    updatedAt: at,
+  });
+  const call = (command: string, args: Record<string, unknown> = {}) => window.__LOOMI_INTERNALS__!.invoke(command, args) as Promise<any>;
+
+  it('answers while the contract still marks its commands planned, as the store would', async () => {
+    const planned = CONTRACT_COMMANDS.map((command) => (command.name.startsWith('history_') ? { ...command, planned: true } : command));
+    const core = installCoreStandIn({ commands: planned });
+    const first = `${'é'.repeat(59)}🚀 and more after the cut`;
+    await expect(call('history_save_messages', { conversationId: 'c-1', startPosition: 0, messages: [{ role: 'system', content: 'hi' }] })).resolves.toEqual({ id: 'c-1', message_count: 1 });
+    expect((await call('history_list')).conversations[0].title).toBe('New Chat');
+    await call('history_save_messages', { conversationId: 'c-1', startPosition: 1, messages: [{ role: 'user', content: first }, { role: 'assistant', content: 'par', queryId: 'q', status: 'partial' }] });
+    await call('history_save_messages', { conversationId: 'c-1', startPosition: 2, messages: [{ role: 'assistant', content: 'partial, then whole', queryId: 'q', status: 'done' }] });
+    await expect(call('history_save_messages', { conversationId: 'c-1', startPosition: 4, messages: [] })).rejects.toBe('startPosition 4 is beyond the 3 messages of c-1');
+    expect(await call('history_open', { id: 'c-1' })).toMatchObject({
+      id: 'c-1',
+      title: `${'é'.repeat(59)}🚀`,
+      messages: [
+        { role: 'system', content: 'hi' },
+        { role: 'user', content: first },
+        { role: 'assistant', content: 'partial, then whole', queryId: 'q', streaming: false },
+      ],
+    });
+    await expect(call('history_rename', { id: 'c-1', title: '  ' })).rejects.toBe('a conversation needs a title');
+    await call('history_rename', { id: 'c-1', title: 'Mine' });
+    await call('history_save_messages', { conversationId: 'c-1', startPosition: 3, messages: [{ role: 'user', content: 'more' }] });
+    expect(core.history.threads().map((entry) => entry.title)).toEqual(['Mine']);
+    await expect(call('history_delete', { id: 'c-1' })).resolves.toBe(true);
+    await expect(call('history_delete', { id: 'c-1' })).resolves.toBe(false);
+    await expect(call('history_open', { id: 'c-1' })).rejects.toBe('no conversation c-1');
+  });
+
+  it('lists newest first a page at a time, filters titles ignoring case, and counts all', async () => {
+    installAsInBrowser({ history: Array.from({ length: 7 }, (_, index) => thread(`t${index}`, index % 2 ? `Rust ${index}` : `Go ${index}`, 7 - index, ['q', 'a'])) });
+    const page = await call('history_list', { offset: 2, limit: 3 });
+    expect(page.conversations.map((entry: { id: string }) => entry.id)).toEqual(['t2', 't3', 't4']);
+    expect(page.conversations[0]).toEqual({ id: 't2', title: 'Go 2', created_at: 5, updated_at: 5, message_count: 2, provider: null, model: null });
+    expect([page.matching, page.total]).toEqual([7, 7]);
+    const rust = await call('history_list', { titleFilter: 'RUST', offset: 0, limit: 50 });
+    expect([rust.conversations.length, rust.matching, rust.total]).toEqual([3, 3, 7]);
+  });
+
+  it('searches titles and messages for every term ignoring case, and marks the matches in a snippet', async () => {
+    const long = `${'Lorem ipsum dolor sit amet. '.repeat(4)}🚀 Then\nuseEffect runs after the paint, ${'and so on. '.repeat(20)}`;
+    installAsInBrowser({
+      history: [
+        thread('t-new', 'Effects in React', 20, ['What about useEffect?', long]),
+        thread('t-old', 'Paint order', 10, ['paint', 'USEEFFECT paints nothing']),
+      ],
+    });
+    const { hits } = await call('history_search', { query: 'useeffect paint' });
+    expect(hits.map((hit: { conversation_id: string; position: number | null }) => [hit.conversation_id, hit.position])).toEqual([
+      ['t-new', 1],
+      ['t-old', 1],
+    ]);
+    const [first] = hits;
+    expect(first.snippet.startsWith('…')).toBe(true);
+    expect(first.snippet.endsWith('…')).toBe(true);
+    expect(first.snippet).not.toContain('\n');
+    expect(Array.from(first.snippet.slice(1, -1)).length).toBeLessThanOrEqual(160);
+    expect(first.marks.map(([start, end]: [number, number]) => first.snippet.slice(start, end))).toEqual(['useEffect', 'paint']);
+    const titles = await call('history_search', { query: 'REACT' });
+    expect(titles.hits).toEqual([{ conversation_id: 't-new', title: 'Effects in React', position: null, snippet: 'Effects in React', marks: [[11, 16]], updated_at: 20 }]);
+    expect((await call('history_search', { query: '   ' })).hits).toEqual([]);
+  });
+
+  it('imports what it does not hold, exports newest first, and fails writes when told to', async () => {
+    const core = installAsInBrowser({ history: [thread('t-a', 'A', 1, ['a'])] });
+    const outcome = await call('history_import', { threads: [thread('t-a', 'A again', 5, ['x']), thread('t-b', 'B', 2, ['b']), { id: 3 }, thread('t-b', 'B twice', 2, ['b'])] });
+    expect(outcome).toEqual({ imported: 1, skipped: 2, rejected: 1 });
+    expect((await call('history_export')).map((entry: { id: string; title: string }) => [entry.id, entry.title])).toEqual([
+      ['t-b', 'B'],
+      ['t-a', 'A'],
+    ]);
+    core.history.failWrites('database or disk is full');
+    await expect(call('history_save_messages', { conversationId: 't-c', startPosition: 0, messages: [] })).rejects.toBe('database or disk is full');
+    await expect(call('history_import', { threads: [] })).rejects.toBe('database or disk is full');
+    core.history.failWrites(null);
+    await expect(call('history_import', { threads: [] })).resolves.toEqual({ imported: 0, skipped: 0, rejected: 0 });
+  });
+
+  it('keeps its history through a reload of the page when asked to, as the core’s file does', async () => {
+    sessionStorage.clear();
+    installAsInBrowser({ keepHistory: true, history: [thread('t-a', 'Seeded', 1, ['a'])] });
+    await call('history_save_messages', { conversationId: 'c-new', startPosition: 0, messages: [{ role: 'user', content: 'Written before the reload' }] });
+    const again = installAsInBrowser({ keepHistory: true, history: [thread('t-a', 'Seeded', 1, ['a'])] });
+    expect(again.history.threads().map((entry) => entry.title)).toEqual(['Written before the reload', 'Seeded']);
+    sessionStorage.clear();
+    expect(installAsInBrowser({ history: [] }).history.threads()).toEqual([]);
+  });
+});
+

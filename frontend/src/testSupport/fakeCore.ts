@@ -12,7 +12,7 @@ export function installFakeCore(options: FakeCoreOptions = {}) {
   const invoke = vi.fn<LoomiInternals['invoke']>(core.invoke);
   const listen = vi.fn<LoomiInternals['listen']>(core.listen);
   window.__LOOMI_INTERNALS__ = { invoke, listen, unlisten: vi.fn() };
-  return { invoke, listen, emit: core.emit, secrets: core.secrets, listeners: core.listeners };
+  return { invoke, listen, emit: core.emit, secrets: core.secrets, listeners: core.listeners, history: core.history };
 }
 
 export function commandsCalled(invoke: ReturnType<typeof installFakeCore>['invoke'], command: string) {

@@ -1,0 +1,68 @@
+#include "history/text_rules.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/environment.hpp"
+
+namespace loomi::history {
+
+namespace {
+
+constexpr std::array<std::string_view, 3> roles{"user", "assistant", "system"};
+constexpr std::array<std::string_view, 4> statuses{"done", "stopped", "failed", "partial"};
+
+// The byte length of the first `characters` characters of valid UTF-8 text.
+std::size_t prefix_bytes(std::string_view text, std::size_t characters) {
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool starts_character = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+    if (starts_character && seen++ == characters) return i;
+  }
+  return text.size();
+}
+
+}  // namespace
+
+std::expected<void, std::string> check_conversation_id(std::string_view id) {
+  if (id.empty()) return std::unexpected("The conversation id is empty.");
+  if (id.size() > max_id_bytes) {
+    return std::unexpected("The conversation id is longer than " + std::to_string(max_id_bytes) +
+                           " bytes.");
+  }
+  if (!platform::is_valid_utf8(id))
+    return std::unexpected("The conversation id is not valid UTF-8.");
+  return {};
+}
+
+std::expected<void, std::string> check_text(std::string_view text, std::string_view what) {
+  if (!platform::is_valid_utf8(text))
+    return std::unexpected("The " + std::string(what) + " is not valid UTF-8.");
+  return {};
+}
+
+bool is_known_role(std::string_view role) { return std::ranges::find(roles, role) != roles.end(); }
+
+bool is_known_status(std::string_view status) {
+  return std::ranges::find(statuses, status) != statuses.end();
+}
+
+std::expected<void, std::string> check_message(const HistoryMessage& message) {
+  if (!is_known_role(message.role)) {
+    return std::unexpected("The role of a message must be user, assistant or system.");
+  }
+  if (!is_known_status(message.status)) {
+    return std::unexpected("The status of a message must be done, stopped, failed or partial.");
+  }
+  if (auto checked = check_text(message.content, "content of a message"); !checked) return checked;
+  if (message.query_id) return check_text(*message.query_id, "query id of a message");
+  return {};
+}
+
+std::string derived_title(std::optional<std::string_view> first_user_message) {
+  if (!first_user_message) return std::string(untitled);
+  return std::string(
+      first_user_message->substr(0, prefix_bytes(*first_user_message, title_characters)));
+}
+
+}  // namespace loomi::history

@@ -1,0 +1,107 @@
+#include "history/thread_records.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "history/text_rules.hpp"
+#include "loomi/text/utf8_text.hpp"
+
+namespace loomi::history {
+
+namespace {
+
+const Json* field(const Json& object, std::string_view key) {
+  const auto found = object.find(key);
+  return found == object.end() ? nullptr : &*found;
+}
+
+std::optional<std::string> string_field(const Json& object, std::string_view key) {
+  const Json* value = field(object, key);
+  if (value == nullptr || !value->is_string()) return std::nullopt;
+  return value->get<std::string>();
+}
+
+// Milliseconds as the page wrote them: usually whole, but any finite number in range reads.
+std::optional<std::int64_t> time_field(const Json& object, std::string_view key) {
+  const Json* value = field(object, key);
+  if (value == nullptr || !value->is_number()) return std::nullopt;
+  if (value->is_number_integer()) {
+    if (value->is_number_unsigned() &&
+        value->get<std::uint64_t>() >
+            static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      return std::nullopt;
+    }
+    return value->get<std::int64_t>();
+  }
+  const double number = value->get<double>();
+  // 2^62: far beyond any real time, and safely inside int64 after rounding.
+  if (!std::isfinite(number) || std::fabs(number) > 4.6e18) return std::nullopt;
+  return static_cast<std::int64_t>(std::llround(number));
+}
+
+std::optional<HistoryMessage> read_imported_message(const Json& entry) {
+  if (!entry.is_object()) return std::nullopt;
+  auto content = string_field(entry, "content");
+  if (!content) return std::nullopt;
+  HistoryMessage message;
+  auto role = string_field(entry, "role");
+  message.role = role && is_known_role(*role) ? std::move(*role) : std::string("system");
+  message.content = std::move(*content);
+  message.query_id = string_field(entry, "queryId");
+  return message;
+}
+
+bool texts_are_valid(const ImportedThread& thread) {
+  if (thread.title && !check_text(*thread.title, "title")) return false;
+  for (const auto& message : thread.messages) {
+    if (!check_message(message)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Json conversation_message_json(std::string_view role, std::string_view content,
+                               const std::optional<std::string>& query_id) {
+  Json message = Json::object();
+  message["role"] = role;
+  message["content"] = content;
+  if (query_id) {
+    message["queryId"] = *query_id;
+    // The page marks a streamed reply this way; a saved one has finished streaming.
+    message["streaming"] = false;
+  }
+  return message;
+}
+
+Json chat_thread_json(const ThreadHeader& header, Json messages) {
+  Json thread = Json::object();
+  thread["id"] = header.id;
+  thread["title"] = header.title;
+  thread["messages"] = std::move(messages);
+  thread["createdAt"] = header.created_at;
+  thread["updatedAt"] = header.updated_at;
+  return thread;
+}
+
+std::optional<ImportedThread> read_imported_thread(const Json& entry) {
+  if (!entry.is_object()) return std::nullopt;
+  auto id = string_field(entry, "id");
+  if (!id || !check_conversation_id(*id)) return std::nullopt;
+  const Json* messages = field(entry, "messages");
+  if (messages == nullptr || !messages->is_array()) return std::nullopt;
+
+  ImportedThread thread;
+  thread.id = std::move(*id);
+  if (auto title = string_field(entry, "title"); title && !text::is_blank(*title))
+    thread.title = std::move(title);
+  for (const auto& item : *messages) {
+    if (auto message = read_imported_message(item)) thread.messages.push_back(std::move(*message));
+  }
+  thread.created_at = time_field(entry, "createdAt");
+  thread.updated_at = time_field(entry, "updatedAt");
+  if (!texts_are_valid(thread)) return std::nullopt;
+  return thread;
+}
+
+}  // namespace loomi::history
