@@ -67,13 +67,15 @@ export const ms = (value) => `${value.toFixed(2)} ms`;
 /**
  * The stand-in core of the benchmarks, past the first-run screens with `storage` added: a saved
  * key, no companion, and a relay query left open (window.__answerQuery answers it) while the
- * benchmark delivers the reply itself through window.__emit.
+ * benchmark delivers the reply itself through window.__emit. `history` is what the core's
+ * conversation history holds at start (ChatThread records, newest first).
  */
-export function benchCore(storage = {}) {
+export function benchCore(storage = {}, { history = [] } = {}) {
   return coreStandIn({
     storage: { ...FIRST_RUN_DONE, ...storage },
     secrets: { quorvex_api_key: 'qvx_live_benchmark' },
     companion: null,
     query: 'held',
+    history,
   });
 }

@@ -1,7 +1,9 @@
 // Restore benchmark: a saved 500-message conversation of mixed prose and code is reopened from
-// the history in the built page in Chromium. Figures: the time from the click to the first frame
-// that shows it, the renderer's memory before and after (JS heap, DOM nodes, and the resident
-// size of the renderer processes), and what the first paint of the page loads.
+// the history in the built page in Chromium. The conversation is in the stand-in core's history,
+// which the page reads through the same history commands as the core's store; opening it is
+// one history_open call. Figures: the time from the click to the first frame that shows it, the
+// renderer's memory before and after (JS heap, DOM nodes, and the resident size of the renderer
+// processes), and what the first paint of the page loads.
 //
 // Usage: node bench/page/restore_bench.mjs [BUILD_DIR | --dist=frontend/dist]
 // Figures only: nothing here passes or fails.
@@ -39,8 +41,7 @@ async function rendererRss(browserSession) {
 }
 
 const thread = { id: 'thread-1-bench', title: 'Long pipeline talk', messages: conversation(), createdAt: Date.now(), updatedAt: Date.now() };
-const saved = JSON.stringify([thread]);
-console.log(`conversation: ${MESSAGES} messages, ${(saved.length / 1024).toFixed(0)} KiB saved`);
+console.log(`conversation: ${MESSAGES} messages, ${(JSON.stringify(thread).length / 1024).toFixed(0)} KiB as JSON`);
 
 const dist = distFromArgs();
 const { server, origin } = await serve(dist);
@@ -49,7 +50,7 @@ const browserSession = await browser.newBrowserCDPSession();
 try {
   const times = [];
   for (let run = 0; run < RUNS; run += 1) {
-    const { context, page, errors } = await openPage(browser, origin, benchCore({ quorvex_chat_threads: saved }));
+    const { context, page, errors } = await openPage(browser, origin, benchCore({}, { history: [thread] }));
     const firstPaint = [];
     page.on('response', (response) => firstPaint.push(new URL(response.url()).pathname));
     await page.goto(`${origin}/`);
@@ -71,23 +72,28 @@ try {
       return { heap: value('JSHeapUsedSize') / 1048576, nodes: value('Nodes'), rss: await rendererRss(browserSession) };
     };
     await page.getByRole('button', { name: /History/ }).click();
+    // The sidebar lists what the core answers; the row is there once history_list has answered.
+    await page.locator('[data-testid=history-sidebar] li button').first().waitFor();
     const before = await metric();
     const elapsed = await page.evaluate(
       () =>
         new Promise((done) => {
           const row = [...document.querySelectorAll('[data-testid=history-sidebar] li button')][0];
           const start = performance.now();
+          // Checked once per frame; once it matches, the task after the next frame sees it drawn.
+          const drawnWith = (selector) =>
+            new Promise((ready) => {
+              const check = () =>
+                document.querySelector(selector)
+                  ? requestAnimationFrame(() => setTimeout(() => ready(performance.now() - start)))
+                  : requestAnimationFrame(check);
+              check();
+            });
           row.click();
-          // The click's update is drawn in the next frame; the task after it sees that frame done.
-          const shown = new Promise((frame) => requestAnimationFrame(() => setTimeout(() => frame(performance.now() - start))));
+          // The conversation comes from the core (history_open), so it shows a few frames later.
+          const shown = drawnWith('article');
           // The markdown renderer may still be loading then; this waits for formatted replies.
-          const formatted = new Promise((ready) => {
-            const check = () =>
-              document.querySelector('article .code-block')
-                ? requestAnimationFrame(() => setTimeout(() => ready(performance.now() - start)))
-                : requestAnimationFrame(check);
-            check();
-          });
+          const formatted = drawnWith('article .code-block');
           Promise.all([shown, formatted]).then(done);
         }),
     );
@@ -102,7 +108,7 @@ try {
     const atEnd = await page.locator('article').evaluateAll((articles) => articles.map((article) => Number(article.dataset.index)));
     times.push(elapsed[1]);
     console.log(
-      `run ${run + 1}: first frame after ${ms(elapsed[0])}, formatted after ${ms(elapsed[1])}; ${drawn} of ${MESSAGES} messages drawn; ` +
+      `run ${run + 1}: first message drawn after ${ms(elapsed[0])}, formatted after ${ms(elapsed[1])}; ${drawn} of ${MESSAGES} messages drawn; ` +
         `JS heap +${(after.heap - before.heap).toFixed(1)} MiB, DOM nodes +${after.nodes - before.nodes}, renderer RSS +${(after.rss - before.rss).toFixed(1)} MiB; ` +
         `at the end messages ${Math.min(...atEnd)}..${Math.max(...atEnd)} drawn`,
     );

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Reopening a saved 500-message conversation (prose and code) in the real application's WebKit
-view. Printed per run: the time from the click in the history to the first frame that shows
-formatted replies, how many messages are drawn, and how much the WebKit web process grew
-(resident memory) once the conversation is showing.
+view. The conversation is put into the core's history store of a fresh profile before the
+application starts (the headless runner's history_import, on the same data folder); the page lists
+it from the store and opens it with history_open. Printed per run: the time from the click in the
+history to the first frame that shows formatted replies, how many messages are drawn, and how much
+the WebKit web process grew (resident memory) once the conversation is showing.
 
 Usage: bench/page/webkit_restore_bench.py [BUILD_DIR] [--runs N]   (inside dbus-run-session)
 Figures only: nothing here passes or fails.
@@ -10,7 +12,9 @@ Figures only: nothing here passes or fails.
 import argparse
 import json
 import os
+import shutil
 import statistics
+import subprocess
 import sys
 import tempfile
 import time
@@ -38,6 +42,11 @@ def conversation():
                                     f"- back off between attempts\n- log each failure once\n\nThat keeps step {index} idempotent."})
     return messages
 
+
+LISTED = """
+return [...document.querySelectorAll('[data-testid=history-sidebar] button')]
+  .some((b) => b.textContent.includes('Long pipeline talk'));
+"""
 
 OPEN_THREAD = """
 const done = arguments[0];
@@ -67,14 +76,35 @@ def web_process_rss_mib(app_pid):
     return total / 1024
 
 
-def one_run(build, display, saved):
-    with Application(os.path.join(build, "quorvex-loomi"), display, tempfile.mkdtemp(prefix="loomi-bench-")) as app:
+def seed_history(build, profile, threads):
+    """Imports the threads into the store the application will open: the same data folder as
+    the harness gives it (HOME and XDG_DATA_HOME under the profile)."""
+    env = dict(os.environ, HOME=profile, XDG_DATA_HOME=os.path.join(profile, "data"))
+    run = subprocess.run([os.path.join(build, "quorvex-loomi-invoke"), "history_import", "-"],
+                         input=json.dumps({"threads": threads}), env=env, capture_output=True, text=True,
+                         timeout=60)
+    answer = json.loads(run.stdout.splitlines()[-1]) if run.stdout else {"error": run.stderr}
+    if answer.get("ok", {}).get("imported") != len(threads):
+        raise RuntimeError(f"the history could not be seeded: {answer}")
+
+
+def one_run(build, display, threads):
+    profile = tempfile.mkdtemp(prefix="loomi-bench-")
+    seed_history(build, profile, threads)
+    try:
+        return measure_reopening(build, display, profile)
+    finally:
+        shutil.rmtree(profile, ignore_errors=True)
+
+
+def measure_reopening(build, display, profile):
+    with Application(os.path.join(build, "quorvex-loomi"), display, profile) as app:
         session = app.session
         window = MainWindow(session)
-        window.skip_first_run(extra_storage={"quorvex_chat_threads": saved})
+        window.skip_first_run()
         window.start_chatting(timeout=20)
         window.open_history(timeout=10)
-        wait_until(window.history_listed, 10, "the history")
+        wait_until(lambda: session.run(LISTED), 10, "the conversation in the history")
         time.sleep(1.5)
         before = web_process_rss_mib(app.pid())
         elapsed = session.run_async(OPEN_THREAD)
@@ -90,13 +120,13 @@ def main():
     parser.add_argument("--runs", type=int, default=3)
     args = parser.parse_args()
     now = int(time.time() * 1000)
-    saved = json.dumps([{"id": "thread-1-bench", "title": "Long pipeline talk", "messages": conversation(),
-                         "createdAt": now, "updatedAt": now}])
-    print(f"conversation: {MESSAGES} messages, {len(saved) / 1024:.0f} KiB saved")
+    threads = [{"id": f"thread-{now}-bench", "title": "Long pipeline talk", "messages": conversation(),
+                "createdAt": now, "updatedAt": now}]
+    print(f"conversation: {MESSAGES} messages, {len(json.dumps(threads)) / 1024:.0f} KiB as JSON")
     results = []
     with Xvfb() as xvfb:
         for _ in range(args.runs):
-            results.append(one_run(os.path.abspath(args.build), xvfb.display, saved))
+            results.append(one_run(os.path.abspath(args.build), xvfb.display, threads))
     for elapsed, drawn, grew in results:
         print(f"shown after {elapsed:.0f} ms, {drawn} messages drawn, web process +{grew:.1f} MiB")
     print(f"median: shown after {statistics.median(r[0] for r in results):.0f} ms, "
