@@ -13,6 +13,8 @@ const COMMAND = {
   companionStatus: commandName('companion_status'),
   appVersion: commandName('app_version'),
   probeLocalLlm: commandName('local_llm_probe'),
+  probeMlx: commandName('local_mlx_probe'),
+  localChat: commandName('local_llm_chat'),
   installOllama: commandName('local_llm_install_ollama'),
 } as const;
 
@@ -94,6 +96,27 @@ export async function probeLocalLlm(baseUrl: string | null): Promise<LocalLlmPro
     return { running: false, models: [], base_url: baseUrl ?? DEFAULT_LOCAL_LLM_BASE_URL };
   }
   return invoke<LocalLlmProbeResult>(COMMAND.probeLocalLlm, { baseUrl });
+}
+
+/** The MLX-LM server's check; outside the desktop app it does not answer. */
+export async function probeMlx(baseUrl: string | null): Promise<LocalLlmProbeResult> {
+  if (!isNative()) return { running: false, models: [], base_url: baseUrl ?? '' };
+  return invoke<LocalLlmProbeResult>(COMMAND.probeMlx, { baseUrl });
+}
+
+export interface LocalChatArgs {
+  model: string;
+  prompt: string;
+  conversation?: ConversationEntry[];
+  system_prompt?: string;
+  baseUrl?: string;
+  server: 'ollama' | 'mlx';
+}
+
+/** A prompt to a local server: answers the query's id at once, and the reply streams after. */
+export async function localChat(args: LocalChatArgs): Promise<{ query_id: string }> {
+  if (!isNative()) throw new Error(unavailable('localChat'));
+  return invoke<{ query_id: string }>(COMMAND.localChat, { ...args });
 }
 
 export interface OllamaInstallResult {

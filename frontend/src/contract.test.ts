@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import bridge from '../../contract/bridge.json';
+import * as claudeCommands from './backends/claude/claudeCommands';
 import * as commands from './commands';
 import * as historyCommands from './history/historyCommands';
 import { commandName, CONTRACT_COMMANDS, CONTRACT_EVENTS, CONTRACT_SECRET_NAMES, eventName, secretName } from './contract';
@@ -58,6 +59,14 @@ const WRAPPERS: Record<string, () => Promise<unknown>> = {
   getCompanionInfo: () => commands.getCompanionInfo(),
   getAppVersion: () => commands.getAppVersion(),
   probeLocalLlm: () => commands.probeLocalLlm('http://127.0.0.1:9999'),
+  probeMlx: () => commands.probeMlx(null),
+  localChat: () =>
+    commands.localChat({ model: 'llama3.2:3b', prompt: 'hi', conversation: QUERY.conversation, system_prompt: 'Be brief.', baseUrl: 'http://127.0.0.1:11434', server: 'ollama' }),
+  initializeEngine: () => claudeCommands.initializeEngine('sk-ant-test'),
+  engineStatus: () => claudeCommands.engineStatus(),
+  startEngineQuery: () =>
+    claudeCommands.startEngineQuery({ prompt: 'hi', model: 'claude-sonnet-4-5', system_prompt: 'Be brief.', conversation: QUERY.conversation }),
+  checkClaudeKey: () => claudeCommands.checkClaudeKey('sk-ant-test'),
   installOllama: () => commands.installOllama(),
   onStreamChunk: () => commands.onStreamChunk(() => {}),
   onInstallProgress: () => commands.onInstallProgress(() => {}),
@@ -89,7 +98,7 @@ afterEach(() => {
 describe('the page against the bridge contract', () => {
   it('has a row below for every wrapper the command and secret modules offer', () => {
     const offered = [
-      ...Object.entries({ ...commands, ...historyCommands })
+      ...Object.entries({ ...commands, ...historyCommands, ...claudeCommands })
         .filter(([, value]) => typeof value === 'function')
         .map(([name]) => name),
       ...Object.keys(credentialStore).map((method) => `credentialStore.${method}`),

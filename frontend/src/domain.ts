@@ -13,6 +13,38 @@ export interface ConversationMessage {
    * The history keeps it; the share and export forms leave it out.
    */
   ending?: 'stopped' | 'failed';
+  /** The model that wrote the reply, as its back end named it. */
+  model?: string;
+  inputTokens?: number;
+  outputTokens?: number;
+  /** Local models report their speed; measured from the first to the last piece when they do not. */
+  tokensPerSecond?: number;
+  /** What the relay charged for the reply, when it says. */
+  cost?: number;
+  /** A way forward offered beside a failure (this session only: never stored or shared). */
+  action?: FailureAction;
+}
+
+/** Where a failure's button leads: the local-model panel, or the Claude key's field. */
+export type FailureAction = 'openLocalModels' | 'openClaudeKey';
+
+/** The back ends a conversation can talk to. */
+export type ProviderId = 'relay' | 'claude' | 'ollama' | 'mlx';
+
+/** What a conversation is sent with; stored with it in the history. */
+export interface ChatSettings {
+  provider: ProviderId;
+  /** The model asked for; the relay picks its own. */
+  model?: string;
+  /** Sent with every prompt of the conversation; blank means none. */
+  systemPrompt?: string;
+}
+
+/** The sums over a conversation's replies, where they are known. */
+export interface UsageTotals {
+  inputTokens?: number;
+  outputTokens?: number;
+  cost?: number;
 }
 
 /** A message to bring into view and mark for a moment; `serial` tells one request from the next. */
@@ -28,6 +60,9 @@ export interface ChatThread {
   messages: ConversationMessage[];
   createdAt: number;
   updatedAt: number;
+  /** How the conversation talks to a model, when stored. */
+  settings?: ChatSettings;
+  totals?: UsageTotals;
 }
 
 /** One piece of a streamed reply, as the core emits it on "stream-chunk". */

@@ -5,7 +5,11 @@ import { failureText, invoke, isNative } from './bridge';
 import { commandName, secretName } from './contract';
 import { readSetting, removeSetting, STORAGE_KEYS } from './storage';
 
-export const SECRET_NAMES = { relayKey: secretName('quorvex_api_key'), jiraToken: secretName('jira_api_token') } as const;
+export const SECRET_NAMES = {
+  relayKey: secretName('quorvex_api_key'),
+  jiraToken: secretName('jira_api_token'),
+  claudeKey: secretName('anthropic_api_key'),
+} as const;
 export type SecretName = (typeof SECRET_NAMES)[keyof typeof SECRET_NAMES];
 
 /** Saving, reading and removing one secret; each operation may fail with a message string. */

@@ -18,6 +18,8 @@ export const STORAGE_KEYS = {
   npsLastShown: 'quorvex_nps_last_shown',
   theme: 'quorvex_theme',
   fontSize: 'quorvex_font_size',
+  /** The back end and model last picked, the default for a new chat (never a key). */
+  chatChoice: 'quorvex_chat_choice',
 } as const;
 
 export type StorageKey = (typeof STORAGE_KEYS)[keyof typeof STORAGE_KEYS];

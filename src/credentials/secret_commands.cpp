@@ -4,6 +4,7 @@
 #include <fmt/ranges.h>
 
 #include <algorithm>
+#include <span>
 
 #include "logging/logging.hpp"
 #include "platform/secret_store.hpp"
@@ -18,8 +19,9 @@ auto log() { return logging::logger("quorvex_loomi::credentials"); }
 // there.
 std::optional<std::string> refusal(std::string_view name) {
   if (std::ranges::find(secret_names, name) != secret_names.end()) return std::nullopt;
-  return fmt::format("Unknown secret name; the credential store keeps only \"{}\"",
-                     fmt::join(secret_names, "\" and \""));
+  const auto all_but_last = std::span(secret_names).first(secret_names.size() - 1);
+  return fmt::format("Unknown secret name; the credential store keeps only \"{}\" and \"{}\"",
+                     fmt::join(all_but_last, "\", \""), secret_names.back());
 }
 
 // Only names and outcomes are logged, never a value.

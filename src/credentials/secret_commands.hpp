@@ -1,7 +1,7 @@
 #pragma once
 
-// The commands through which the page keeps its two secrets, the relay API key and the Jira API
-// token, in the operating system's credential store:
+// The commands through which the page keeps its three secrets, the relay API key, the Jira API
+// token and the user's own Anthropic API key, in the operating system's credential store:
 //   secret_save   {"name", "value"} -> null
 //   secret_read   {"name"}          -> the value, or null when none is kept
 //   secret_delete {"name"}          -> null, also when none was kept
@@ -14,8 +14,8 @@
 
 namespace loomi::credentials {
 
-inline constexpr std::array<std::string_view, 2> secret_names = {"quorvex_api_key",
-                                                                 "jira_api_token"};
+inline constexpr std::array<std::string_view, 3> secret_names = {"quorvex_api_key", "jira_api_token",
+                                                                 "anthropic_api_key"};
 
 void register_secret_commands(app::CommandRegistry& registry);
 

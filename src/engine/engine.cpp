@@ -58,10 +58,21 @@ std::expected<void, std::string> Engine::initialize(boost::asio::any_io_executor
   return {};
 }
 
-model_api::CreateMessageRequest Engine::build_request(const std::string& prompt) const {
-  return model_api::CreateMessageRequestBuilder(settings_.model, settings_.max_tokens)
-      .add_message(model_api::ApiMessage{.role = "user", .content = Json(prompt)})
-      .build();
+model_api::CreateMessageRequest Engine::build_request(const QueryParams& params) const {
+  const bool own_model = params.model && !params.model->empty();
+  model_api::CreateMessageRequestBuilder builder(own_model ? *params.model : settings_.model,
+                                                 params.max_tokens.value_or(settings_.max_tokens));
+  if (params.conversation) {
+    for (const auto& turn : *params.conversation) {
+      builder.add_message(model_api::ApiMessage{.role = turn.role, .content = Json(turn.content)});
+    }
+  }
+  builder.add_message(model_api::ApiMessage{.role = "user", .content = Json(params.prompt)});
+  auto request = std::move(builder).build();
+  if (params.system_prompt && !params.system_prompt->empty()) {
+    request.system = model_api::SystemPrompt{*params.system_prompt};
+  }
+  return request;
 }
 
 EngineSettings settings_from_environment(const platform::Environment& environment) {

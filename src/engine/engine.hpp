@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "engine/client_keeper.hpp"
+#include "engine/engine_records.hpp"
 #include "loomi/model_api/anthropic_client.hpp"
 #include "loomi/model_api/client_config.hpp"
 #include "loomi/model_api/request.hpp"
@@ -64,9 +65,10 @@ class Engine {
   std::expected<void, std::string> initialize(boost::asio::any_io_executor executor,
                                               model_api::ClientHooks hooks);
 
-  // One user message holding the prompt exactly as typed, the engine's model and token limit,
-  // streaming on; nothing else.
-  model_api::CreateMessageRequest build_request(const std::string& prompt) const;
+  // The conversation given (if any), then one user message holding the prompt exactly as typed;
+  // the query's model, token limit and system prompt where given, else the engine's (and no
+  // system prompt); streaming on; nothing else.
+  model_api::CreateMessageRequest build_request(const QueryParams& params) const;
 
  private:
   void drop_client();

@@ -3,12 +3,14 @@
 #include <memory>
 #include <optional>
 
+#include "engine/claude_key_check.hpp"
 #include "engine/client_hooks.hpp"
 #include "engine/query_stream.hpp"
-#include "engine/stream_chunk.hpp"
 #include "logging/logging.hpp"
 #include "loomi/model_api/stream_handler.hpp"
 #include "loomi/text/utf8_text.hpp"
+#include "streaming/stream_chunk.hpp"
+#include "streaming/unless_cancelled.hpp"
 
 // g++ 12 at -O2 inlines Asio's coroutine-frame allocator into the command coroutines and then
 // wrongly reports its matching deallocation as mismatched.
@@ -57,60 +59,65 @@ boost::asio::awaitable<app::CommandOutcome> run_engine_status(EngineContext cont
   auto engine = co_await context.state.engine.lock();
   EngineStatus status{.initialized = engine->initialized(),
                       .model = engine->settings().model,
-                      .api_base = engine->settings().api_base};
-  {
-    auto table = co_await context.state.active_queries.lock();
-    status.active_queries = table->size();
-  }
+                      .api_base = engine->settings().api_base,
+                      .active_queries = context.queries.size()};
   co_return to_json(status);
 }
 
 boost::asio::awaitable<app::CommandOutcome> run_query(EngineContext context, QueryParams params) {
   if (text::is_blank(params.prompt)) co_return std::unexpected(std::string(empty_prompt_message));
-  std::string query_id = new_query_id();
+  std::string query_id = streaming::new_query_id();
 
   auto engine = co_await context.state.engine.lock();
   if (!engine->initialized()) co_return std::unexpected(std::string(not_initialized_message));
   // The prompt goes out as typed; only the blank check above looks past its white space.
-  auto request = engine->build_request(params.prompt);
-  {
-    auto table = co_await context.state.active_queries.lock();
-    table->insert(query_id);
-  }
+  auto request = engine->build_request(params);
+  auto stop = context.queries.enter(query_id, context.executor);
 
+  // The page hears of every wait for rate limiting as it begins, under the query's identifier.
+  model_api::RetryWarningSink on_retry = [&events = context.events, query_id](
+                                             const model_api::RetryWarning& warning) {
+    streaming::emit_stream_chunk(events, streaming::chunk::notice(query_id, std::string(warning.message)));
+  };
   // Named first and moved in: see the coroutine habit in docs/architecture.md.
   std::shared_ptr<model_api::StreamHandler> handler = std::make_shared<model_api::NullStreamHandler>();
   const model_api::AnthropicClient* client = engine->client();
-  auto stream = co_await client->create_message_stream(std::move(request), std::move(handler));
+  auto sending = client->create_message_stream(std::move(request), std::move(handler), std::move(on_retry));
+  auto stream = co_await streaming::unless_cancelled(std::move(sending), *stop);
   if (!stream) {
-    {
-      auto table = co_await context.state.active_queries.lock();
-      table->erase(query_id);
-    }
+    // Stopped before the reply began: the request is dropped, and the query ends as stopped.
+    const streaming::StreamChunk complete{.event_type = "stream_complete",
+                                          .query_id = query_id,
+                                          .text = std::string(),
+                                          .stopped = true};
+    streaming::emit_stream_chunk(context.events, complete);
+    co_return to_json(QueryResult{.query_id = std::move(query_id)});
+  }
+  if (!*stream) {
+    context.queries.finish(query_id);
     co_return std::unexpected(std::string(request_failed_prefix) +
-                              model_api::to_display_text(stream.error()));
+                              model_api::to_display_text(stream->error()));
   }
 
-  start_query_stream(context.executor, context.state, context.events, query_id, std::move(*stream));
+  start_query_stream(context.executor, context.queries, context.events, query_id, std::move(stop),
+                     std::move(**stream));
   co_return to_json(QueryResult{.query_id = std::move(query_id)});
 }
 
 boost::asio::awaitable<app::CommandOutcome> run_cancel_query(EngineContext context,
                                                              std::string query_id) {
-  bool removed = false;
-  {
-    auto table = co_await context.state.active_queries.lock();
-    removed = table->erase(query_id) > 0;
+  if (!context.queries.cancel(query_id)) {
+    co_return std::unexpected(std::string(not_found_prefix) + query_id);
   }
-  if (!removed) co_return std::unexpected(std::string(not_found_prefix) + query_id);
   co_return Json(std::string(cancelled_prefix) + query_id);
 }
 
-void register_engine_commands(app::CommandRegistry& registry, AppState& state, std::string version) {
+void register_engine_commands(app::CommandRegistry& registry, AppState& state,
+                              streaming::QueryTable& queries, std::string version) {
   // The lambdas are not coroutines: each hands its values to one of the coroutines above, whose
   // frame keeps copies, so nothing the registry holds has to outlive the call.
-  const auto engine_context = [&state, version](const app::CommandContext& context) {
-    return EngineContext{state, context.events, context.executor, steady_clock(), version};
+  const auto engine_context = [&state, &queries, version](const app::CommandContext& context) {
+    return EngineContext{state, queries, context.events, context.executor, steady_clock(), version};
   };
   registry.add_async<InitParams>("initialize", {"params"},
                                  [engine_context](app::CommandContext context, InitParams params) {
@@ -127,6 +134,7 @@ void register_engine_commands(app::CommandRegistry& registry, AppState& state, s
                                   [engine_context](app::CommandContext context, std::string query_id) {
                                     return run_cancel_query(engine_context(context), std::move(query_id));
                                   });
+  register_claude_key_check(registry);
 }
 
 }  // namespace loomi::engine

@@ -1,13 +1,14 @@
 #pragma once
 
 // The engine's commands: `initialize` merges new settings into the engine and builds its client,
-// `engine_status` reports it, `query` sends one prompt to the Messages API and streams the reply
-// as chunks, `cancel_query` takes a query out of the active-query table (its stream goes on; the
-// page drops chunks of a query it no longer follows).
+// `engine_status` reports it, `query` sends one prompt (after the conversation so far) to the
+// Messages API and streams the reply as chunks, `cancel_query` stops any streaming query of the
+// shared query table, the engine's or a local server's: its connection is closed and its stream
+// ends with a "stream_complete" chunk marked "stopped".
 //
-// Locks: `engine` before `active_queries`. A query holds `engine` from its look at the client
-// until the response status has arrived (retries included) or the request has failed, so direct
-// requests go out one at a time, and `initialize` and `engine_status` wait behind them.
+// A query holds the engine's lock from its look at the client until the response status has
+// arrived (retries included) or the request has failed, so direct requests go out one at a time,
+// and `initialize` and `engine_status` wait behind them. The query table needs no lock of ours.
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
@@ -19,6 +20,7 @@
 #include "engine/engine_records.hpp"
 #include "platform/clock.hpp"
 #include "platform/event_sink.hpp"
+#include "streaming/query_table.hpp"
 
 namespace loomi::engine {
 
@@ -33,6 +35,7 @@ inline constexpr std::string_view not_found_prefix = "Query not found or already
 // a clock that only records waits.
 struct EngineContext {
   AppState& state;
+  streaming::QueryTable& queries;
   platform::EventSink& events;
   boost::asio::any_io_executor executor;
   platform::Clock& clock;
@@ -45,8 +48,9 @@ boost::asio::awaitable<app::CommandOutcome> run_query(EngineContext context, Que
 boost::asio::awaitable<app::CommandOutcome> run_cancel_query(EngineContext context,
                                                              std::string query_id);
 
-// `state` outlives the registry's commands; `version` is the application's version text.
+// `state` and `queries` outlive the registry's commands; `version` is the application's version
+// text.
 void register_engine_commands(app::CommandRegistry& registry, AppState& state,
-                              std::string version);
+                              streaming::QueryTable& queries, std::string version);
 
 }  // namespace loomi::engine

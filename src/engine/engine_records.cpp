@@ -52,7 +52,8 @@ Decoded<engine::QueryParams> Decoder<engine::QueryParams>::decode(const Json& va
   const bool read = read_into(value, "prompt", params.prompt, failure) &&
                     read_into(value, "model", params.model, failure) &&
                     read_into(value, "max_tokens", params.max_tokens, failure) &&
-                    read_into(value, "system_prompt", params.system_prompt, failure);
+                    read_into(value, "system_prompt", params.system_prompt, failure) &&
+                    read_into(value, "conversation", params.conversation, failure);
   if (!read) return std::unexpected(std::move(failure));
   return params;
 }

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "loomi/json/decode.hpp"
 #include "loomi/json/json.hpp"
+#include "streaming/chat_message.hpp"
 
 namespace loomi::engine {
 
@@ -22,13 +24,15 @@ struct InitParams {
   std::optional<std::string> workspace_path;
 };
 
-// "model", "max_tokens" and "system_prompt" are read so that a caller sending them is not
-// refused, but a query is built from the engine's settings alone: no caller overrides them yet.
+// "model", "max_tokens" and "system_prompt" replace the engine's settings for this query when
+// given (an empty model or system prompt counts as not given); "conversation" holds the earlier
+// turns, sent before the prompt.
 struct QueryParams {
   std::string prompt;
   std::optional<std::string> model;
   std::optional<std::uint32_t> max_tokens;
   std::optional<std::string> system_prompt;
+  std::optional<std::vector<streaming::ChatMessage>> conversation;
 };
 
 struct InitResult {

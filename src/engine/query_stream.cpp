@@ -7,6 +7,8 @@
 #include "engine/stream_event_to_chunk.hpp"
 #include "logging/logging.hpp"
 #include "loomi/model_api/stream_accumulator.hpp"
+#include "streaming/stream_chunk.hpp"
+#include "streaming/unless_cancelled.hpp"
 
 // g++ 12 at -O2 inlines Asio's coroutine-frame allocator into the coroutine and then wrongly
 // reports its matching deallocation as mismatched.
@@ -16,65 +18,63 @@ namespace loomi::engine {
 
 namespace {
 
-// Counts the task as running for as long as its frame exists, also when the runtime stops and
-// drops the frame before the stream has ended.
-class RunningStream {
- public:
-  explicit RunningStream(std::atomic<std::size_t>& count) : count_(&count) { count_->fetch_add(1); }
-  RunningStream(RunningStream&& other) noexcept : count_(std::exchange(other.count_, nullptr)) {}
-  RunningStream(const RunningStream&) = delete;
-  RunningStream& operator=(const RunningStream&) = delete;
-  RunningStream& operator=(RunningStream&&) = delete;
-  ~RunningStream() {
-    if (count_ != nullptr) count_->fetch_sub(1);
-  }
+using streaming::StreamChunk;
 
- private:
-  std::atomic<std::size_t>* count_;
-};
-
-boost::asio::awaitable<void> stream_query(AppState& state, platform::EventSink& events,
-                                          std::string query_id, model_api::StreamReceiver receiver,
-                                          [[maybe_unused]] RunningStream running) {
+boost::asio::awaitable<void> stream_query(streaming::QueryTable& queries, platform::EventSink& events,
+                                          std::string query_id,
+                                          std::shared_ptr<streaming::CancelSignal> stop,
+                                          model_api::StreamReceiver receiver,
+                                          [[maybe_unused]] streaming::RunningStream running) {
   model_api::StreamAccumulator accumulator;
   std::string reply_text;
+  bool stopped = false;
   for (;;) {
-    const auto event = co_await receiver.receive();
+    auto next = receiver.receive();
+    auto received = co_await streaming::unless_cancelled(std::move(next), *stop);
+    if (!received) {
+      stopped = true;
+      break;
+    }
+    const auto& event = *received;
     if (!event) break;
     accumulator.on_event(*event);
     if (auto chunk = stream_event_to_chunk(query_id, *event)) {
       if (chunk->text) reply_text += *chunk->text;
-      emit_stream_chunk(events, *chunk);
+      streaming::emit_stream_chunk(events, *chunk);
     }
     // Whatever the body still holds after the message's end is not the page's.
     if (std::holds_alternative<model_api::StreamEvent::MessageStop>(event->value)) break;
   }
-
-  const StreamChunk complete{.event_type = "stream_complete",
-                             .query_id = query_id,
-                             .text = std::move(reply_text),
-                             .model = accumulator.model,
-                             .input_tokens = accumulator.usage.input_tokens,
-                             .output_tokens = accumulator.usage.output_tokens};
-  emit_stream_chunk(events, complete);
-
+  // Hanging up before the closing chunk: the reader lets the reply go, and with it the
+  // connection, while the page already shows the reply as ended.
   {
-    auto table = co_await state.active_queries.lock();
-    table->erase(query_id);
+    model_api::StreamReceiver hung_up = std::move(receiver);
   }
-  logging::logger(engine_log_target)->info("Query stream complete query_id={}", query_id);
+
+  StreamChunk complete{.event_type = "stream_complete",
+                       .query_id = query_id,
+                       .text = std::move(reply_text),
+                       .model = accumulator.model,
+                       .input_tokens = accumulator.usage.input_tokens,
+                       .output_tokens = accumulator.usage.output_tokens};
+  if (stopped) complete.stopped = true;
+  streaming::emit_stream_chunk(events, complete);
+
+  queries.finish(query_id);
+  logging::logger(engine_log_target)
+      ->info("Query stream {} query_id={}", stopped ? "stopped" : "complete", query_id);
 }
 
 }  // namespace
 
-void start_query_stream(boost::asio::any_io_executor executor, AppState& state,
+void start_query_stream(boost::asio::any_io_executor executor, streaming::QueryTable& queries,
                         platform::EventSink& events, std::string query_id,
+                        std::shared_ptr<streaming::CancelSignal> stop,
                         model_api::StreamReceiver receiver) {
-  // Counted before the task is handed over, so no one sees zero between the answer and its start.
-  RunningStream running(state.running_streams);
+  auto running = queries.count_running_stream();
   boost::asio::co_spawn(executor,
-                        stream_query(state, events, std::move(query_id), std::move(receiver),
-                                     std::move(running)),
+                        stream_query(queries, events, std::move(query_id), std::move(stop),
+                                     std::move(receiver), std::move(running)),
                         boost::asio::detached);
 }
 

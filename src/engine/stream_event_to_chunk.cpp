@@ -4,6 +4,9 @@
 
 namespace loomi::engine {
 
+using streaming::StreamChunk;
+namespace chunk = streaming::chunk;
+
 namespace {
 
 template <class... Ts>

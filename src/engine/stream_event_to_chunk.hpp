@@ -7,12 +7,12 @@
 #include <optional>
 #include <string>
 
-#include "engine/stream_chunk.hpp"
+#include "streaming/stream_chunk.hpp"
 #include "loomi/model_api/stream_event.hpp"
 
 namespace loomi::engine {
 
-std::optional<StreamChunk> stream_event_to_chunk(const std::string& query_id,
+std::optional<streaming::StreamChunk> stream_event_to_chunk(const std::string& query_id,
                                                  const model_api::StreamEvent& event);
 
 }  // namespace loomi::engine

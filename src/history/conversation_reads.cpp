@@ -13,8 +13,14 @@ namespace loomi::history {
 namespace {
 
 constexpr std::string_view summary_columns =
-    "id, title, created_at, updated_at, message_count, provider, model FROM conversations "
-    "ORDER BY updated_at DESC, row_id DESC";
+    "id, title, created_at, updated_at, message_count, provider, model, input_tokens, "
+    "output_tokens, cost FROM conversations ORDER BY updated_at DESC, row_id DESC";
+
+// Columns `first`, `first + 1` and `first + 2`: the token and cost sums kept with a conversation.
+ThreadTotals totals_at(const SqliteStatement& row, int first) {
+  return ThreadTotals{row.column_optional_int64(first), row.column_optional_int64(first + 1),
+                      row.column_optional_double(first + 2)};
+}
 
 Json summary_json(const SqliteStatement& row) {
   Json summary = Json::object();
@@ -27,6 +33,8 @@ Json summary_json(const SqliteStatement& row) {
   const auto model = row.column_optional_text(6);
   summary["provider"] = provider ? Json(*provider) : Json(nullptr);
   summary["model"] = model ? Json(*model) : Json(nullptr);
+  if (Json totals = totals_json(totals_at(row, 7)); !totals.empty())
+    summary["totals"] = std::move(totals);
   return summary;
 }
 
@@ -49,14 +57,44 @@ SqliteResult<Json> conversation_messages(SqliteStatement& statement, std::string
     auto row = statement.step();
     if (!row) return std::unexpected(std::move(row.error()));
     if (!*row) break;
-    messages.push_back(conversation_message_json(statement.column_text(0), statement.column_text(1),
-                                                 statement.column_optional_text(2)));
+    HistoryMessage message{.role = statement.column_string(0),
+                           .content = statement.column_string(1),
+                           .query_id = statement.column_optional_text(2),
+                           .status = statement.column_string(3),
+                           .input_tokens = {},
+                           .output_tokens = {},
+                           .cost = statement.column_optional_double(6),
+                           .model = statement.column_optional_text(7),
+                           .tokens_per_second = statement.column_optional_double(8)};
+    // Counts are written from unsigned numbers and never below zero.
+    if (auto input = statement.column_optional_int64(4)) message.input_tokens = *input;
+    if (auto output = statement.column_optional_int64(5)) message.output_tokens = *output;
+    messages.push_back(conversation_message_json(message));
   }
   return messages;
 }
 
 constexpr std::string_view messages_of_conversation =
-    "SELECT role, content, query_id FROM messages WHERE conversation_id = ?1 ORDER BY position";
+    "SELECT role, content, query_id, status, input_tokens, output_tokens, cost, model, "
+    "tokens_per_second FROM messages WHERE conversation_id = ?1 ORDER BY position";
+
+constexpr std::string_view thread_columns =
+    "id, title, created_at, updated_at, provider, model, system_prompt, input_tokens, "
+    "output_tokens, cost FROM conversations";
+
+ThreadHeader thread_header(const SqliteStatement& row) {
+  ThreadHeader header{.id = row.column_string(0),
+                      .title = row.column_string(1),
+                      .created_at = row.column_int64(2),
+                      .updated_at = row.column_int64(3),
+                      .settings = std::nullopt,
+                      .totals = totals_at(row, 7)};
+  if (auto provider = row.column_optional_text(4)) {
+    header.settings =
+        ChatSettings{std::move(*provider), row.column_optional_text(5), row.column_optional_text(6)};
+  }
+  return header;
+}
 
 }  // namespace
 
@@ -112,16 +150,14 @@ std::expected<Json, std::string> HistoryStore::open_conversation(std::string_vie
   if (auto checked = check_conversation_id(id); !checked) return std::unexpected(checked.error());
   auto database = state_->readable();
   if (!database) return std::unexpected(std::move(database.error()));
-  auto header =
-      (*database)->prepare("SELECT title, created_at, updated_at FROM conversations WHERE id = ?1");
+  auto header = (*database)->prepare(fmt::format("SELECT {} WHERE id = ?1", thread_columns));
   if (!header) return std::unexpected(read_failure(header.error()));
   (void)header->bind_text(1, id);
   auto found = header->step();
   if (!found) return std::unexpected(read_failure(found.error()));
   if (!*found)
     return std::unexpected("There is no saved conversation with the id " + std::string(id) + ".");
-  const ThreadHeader thread{std::string(id), header->column_string(0), header->column_int64(1),
-                            header->column_int64(2)};
+  const ThreadHeader thread = thread_header(*header);
 
   auto statement = (*database)->prepare(messages_of_conversation);
   if (!statement) return std::unexpected(read_failure(statement.error()));
@@ -142,8 +178,7 @@ std::expected<Json, std::string> HistoryStore::export_all() {
   } end_read{*database};
 
   auto threads_statement = (*database)->prepare(
-      "SELECT id, title, created_at, updated_at FROM conversations ORDER BY updated_at DESC, "
-      "row_id DESC");
+      fmt::format("SELECT {} ORDER BY updated_at DESC, row_id DESC", thread_columns));
   auto messages_statement = (*database)->prepare(messages_of_conversation);
   if (!threads_statement) return std::unexpected(read_failure(threads_statement.error()));
   if (!messages_statement) return std::unexpected(read_failure(messages_statement.error()));
@@ -152,9 +187,7 @@ std::expected<Json, std::string> HistoryStore::export_all() {
     auto row = threads_statement->step();
     if (!row) return std::unexpected(read_failure(row.error()));
     if (!*row) break;
-    const ThreadHeader thread{
-        threads_statement->column_string(0), threads_statement->column_string(1),
-        threads_statement->column_int64(2), threads_statement->column_int64(3)};
+    const ThreadHeader thread = thread_header(*threads_statement);
     auto messages = conversation_messages(*messages_statement, thread.id);
     if (!messages) return std::unexpected(read_failure(messages.error()));
     threads.push_back(chat_thread_json(thread, std::move(*messages)));

@@ -15,13 +15,17 @@ namespace {
 
 constexpr std::string_view upsert_message_sql = R"sql(
 INSERT INTO messages (conversation_id, position, role, content, query_id, status, created_at,
-                      input_tokens, output_tokens, cost)
-VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)
+                      input_tokens, output_tokens, cost, model, tokens_per_second)
+VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)
 ON CONFLICT (conversation_id, position) DO UPDATE SET
   role = excluded.role, content = excluded.content, query_id = excluded.query_id,
   status = excluded.status, input_tokens = excluded.input_tokens,
-  output_tokens = excluded.output_tokens, cost = excluded.cost
+  output_tokens = excluded.output_tokens, cost = excluded.cost, model = excluded.model,
+  tokens_per_second = excluded.tokens_per_second
 )sql";
+
+constexpr std::string_view update_settings_sql =
+    "UPDATE conversations SET provider = ?2, model = ?3, system_prompt = ?4 WHERE id = ?1";
 
 constexpr std::string_view insert_conversation_sql = R"sql(
 INSERT INTO conversations (id, title, title_set_by_user, created_at, updated_at, message_count)
@@ -60,6 +64,8 @@ SqliteResult<void> write_message(SqliteStatement& upsert, std::string_view conve
   if (result) result = upsert.bind_optional_int64(8, as_int64(message.input_tokens));
   if (result) result = upsert.bind_optional_int64(9, as_int64(message.output_tokens));
   if (result) result = upsert.bind_optional_double(10, message.cost);
+  if (result) result = upsert.bind_optional_text(11, message.model);
+  if (result) result = upsert.bind_optional_double(12, message.tokens_per_second);
   if (result) result = upsert.run();
   return result;
 }
@@ -130,6 +136,18 @@ SqliteResult<void> update_totals(SqliteDatabase& database, std::string_view id,
   return update->run();
 }
 
+SqliteResult<void> write_settings(SqliteDatabase& database, std::string_view id,
+                                  const ChatSettings& settings) {
+  auto update = database.prepare(update_settings_sql);
+  if (!update) return std::unexpected(std::move(update.error()));
+  SqliteResult<void> result = update->bind_text(1, id);
+  if (result) result = update->bind_text(2, settings.provider);
+  if (result) result = update->bind_optional_text(3, settings.model);
+  if (result) result = update->bind_optional_text(4, settings.system_prompt);
+  if (result) result = update->run();
+  return result;
+}
+
 std::expected<void, std::string> check_messages(std::span<const HistoryMessage> messages) {
   for (const auto& message : messages) {
     if (auto checked = check_message(message); !checked) return checked;
@@ -141,9 +159,13 @@ std::expected<void, std::string> check_messages(std::span<const HistoryMessage> 
 
 std::expected<Json, std::string> HistoryStore::save_messages(
     std::string_view id, std::uint32_t start, std::span<const HistoryMessage> messages,
-    std::int64_t now_ms) {
+    std::int64_t now_ms, const std::optional<ChatSettings>& settings) {
   if (auto checked = check_conversation_id(id); !checked) return std::unexpected(checked.error());
   if (auto checked = check_messages(messages); !checked) return std::unexpected(checked.error());
+  if (settings) {
+    if (auto checked = check_settings(*settings); !checked)
+      return std::unexpected(checked.error());
+  }
   auto database = state_->writable();
   if (!database) return std::unexpected(std::move(database.error()));
   SqliteDatabase& db = **database;
@@ -159,8 +181,15 @@ std::expected<Json, std::string> HistoryStore::save_messages(
   }
   Json answer = Json::object();
   answer["id"] = id;
-  // Nothing to write: a conversation is created by its first message, not before.
+  // No message: a conversation is created by its first message, not before; one that exists
+  // may still take new settings.
   if (messages.empty()) {
+    if (*found && settings) {
+      if (auto written = write_settings(db, id, *settings); !written)
+        return std::unexpected(write_failure(written.error()));
+      if (auto committed = transaction->commit(); !committed)
+        return std::unexpected(write_failure(committed.error()));
+    }
     answer["message_count"] = count;
     return answer;
   }
@@ -188,6 +217,10 @@ std::expected<Json, std::string> HistoryStore::save_messages(
   }
   if (auto totals = update_totals(db, id, now_ms); !totals)
     return std::unexpected(write_failure(totals.error()));
+  if (settings) {
+    if (auto written = write_settings(db, id, *settings); !written)
+      return std::unexpected(write_failure(written.error()));
+  }
   if (auto committed = transaction->commit(); !committed)
     return std::unexpected(write_failure(committed.error()));
   answer["message_count"] =
@@ -276,6 +309,10 @@ std::expected<Json, std::string> HistoryStore::import_threads(const Json& thread
         !inserted) {
       return std::unexpected(write_failure(inserted.error()));
     }
+    if (thread->settings) {
+      if (auto written = write_settings(db, thread->id, *thread->settings); !written)
+        return std::unexpected(write_failure(written.error()));
+    }
     for (std::size_t position = 0; position < thread->messages.size(); ++position) {
       if (auto written = write_message(*upsert, thread->id, static_cast<std::int64_t>(position),
                                        thread->messages[position], created_at);
@@ -283,6 +320,9 @@ std::expected<Json, std::string> HistoryStore::import_threads(const Json& thread
         return std::unexpected(write_failure(written.error()));
       }
     }
+    // The sums of tokens and cost, keeping the thread's own time.
+    if (auto totals = update_totals(db, thread->id, updated_at); !totals)
+      return std::unexpected(write_failure(totals.error()));
     ++imported;
   }
   if (auto committed = transaction->commit(); !committed)

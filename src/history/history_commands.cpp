@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/command_registry.hpp"
+#include "history/chat_settings_record.hpp"
 #include "history/history_message_record.hpp"
 #include "history/history_service.hpp"
 
@@ -48,12 +49,14 @@ awaitable<Outcome> history_open(HistoryService* service, std::string id) {
 
 awaitable<Outcome> history_save_messages(HistoryService* service, std::string conversation_id,
                                          std::uint32_t start_position,
-                                         std::vector<HistoryMessage> messages) {
-  return on_store(service,
-                  [conversation_id = std::move(conversation_id), start_position,
-                   messages = std::move(messages)](HistoryStore& store, std::int64_t now_ms) {
-                    return store.save_messages(conversation_id, start_position, messages, now_ms);
-                  });
+                                         std::vector<HistoryMessage> messages,
+                                         std::optional<ChatSettings> settings) {
+  return on_store(service, [conversation_id = std::move(conversation_id), start_position,
+                            messages = std::move(messages),
+                            settings = std::move(settings)](HistoryStore& store,
+                                                            std::int64_t now_ms) {
+    return store.save_messages(conversation_id, start_position, messages, now_ms, settings);
+  });
 }
 
 awaitable<Outcome> history_rename(HistoryService* service, std::string id, std::string title) {
@@ -110,12 +113,13 @@ void register_history_commands(app::CommandRegistry& registry, HistoryService& s
                                   [history](app::CommandContext, std::string id) {
                                     return history_open(history, std::move(id));
                                   });
-  registry.add_async<std::string, std::uint32_t, std::vector<HistoryMessage>>(
-      "history_save_messages", {"conversationId", "startPosition", "messages"},
+  registry.add_async<std::string, std::uint32_t, std::vector<HistoryMessage>,
+                     std::optional<ChatSettings>>(
+      "history_save_messages", {"conversationId", "startPosition", "messages", "settings"},
       [history](app::CommandContext, std::string conversation_id, std::uint32_t start_position,
-                std::vector<HistoryMessage> messages) {
+                std::vector<HistoryMessage> messages, std::optional<ChatSettings> settings) {
         return history_save_messages(history, std::move(conversation_id), start_position,
-                                     std::move(messages));
+                                     std::move(messages), std::move(settings));
       });
   registry.add_async<std::string, std::string>(
       "history_rename", {"id", "title"},

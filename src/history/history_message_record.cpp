@@ -13,7 +13,9 @@ Decoded<history::HistoryMessage> Decoder<history::HistoryMessage>::decode(const 
                     read_into(value, "status", status, failure) &&
                     read_into(value, "inputTokens", message.input_tokens, failure) &&
                     read_into(value, "outputTokens", message.output_tokens, failure) &&
-                    read_into(value, "cost", message.cost, failure);
+                    read_into(value, "cost", message.cost, failure) &&
+                    read_into(value, "model", message.model, failure) &&
+                    read_into(value, "tokensPerSecond", message.tokens_per_second, failure);
   if (!read) return std::unexpected(std::move(failure));
   if (status) message.status = std::move(*status);
   return message;

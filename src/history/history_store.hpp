@@ -44,6 +44,18 @@ struct HistoryMessage {
   std::optional<std::uint64_t> input_tokens;
   std::optional<std::uint64_t> output_tokens;
   std::optional<double> cost;
+  // The model that answered (assistant messages) and, for a local model, its speed.
+  std::optional<std::string> model;
+  std::optional<double> tokens_per_second;
+};
+
+// Where a conversation's prompts go: the back end ("relay", "claude", "ollama", "mlx"), its
+// model, and the conversation's own system prompt. The page decides the names; the store only
+// keeps them.
+struct ChatSettings {
+  std::string provider;
+  std::optional<std::string> model;
+  std::optional<std::string> system_prompt;
 };
 
 class HistoryStore {
@@ -62,10 +74,12 @@ class HistoryStore {
                                         std::uint32_t offset, std::uint32_t limit);
   // A ChatThread; fails when there is none of that id.
   std::expected<Json, std::string> open_conversation(std::string_view id);
-  // {"id", "message_count"}: writes `messages` at positions `start`… in one transaction.
+  // {"id", "message_count"}: writes `messages` at positions `start`… in one transaction, and
+  // `settings`, when given, in the same one (they replace the stored ones).
   std::expected<Json, std::string> save_messages(std::string_view id, std::uint32_t start,
                                                  std::span<const HistoryMessage> messages,
-                                                 std::int64_t now_ms);
+                                                 std::int64_t now_ms,
+                                                 const std::optional<ChatSettings>& settings = {});
   std::expected<void, std::string> rename(std::string_view id, std::string_view title);
   // True when the conversation was there.
   std::expected<bool, std::string> remove(std::string_view id);

@@ -90,9 +90,19 @@ END;
 INSERT INTO conversation_titles (conversation_titles) VALUES ('rebuild');
 )sql";
 
+// Version 3: where a conversation's prompts go (its back end and model were there already) and
+// its own system prompt; for each message the model that answered and a local model's speed.
+// Added columns land after a message's content; only opening a conversation reads them, and it
+// reads the content anyway.
+constexpr std::string_view chat_settings = R"sql(
+ALTER TABLE conversations ADD COLUMN system_prompt TEXT;
+ALTER TABLE messages ADD COLUMN model TEXT;
+ALTER TABLE messages ADD COLUMN tokens_per_second REAL;
+)sql";
+
 // migrations[n] takes a file from version n to n + 1.
-constexpr std::array<std::string_view, latest_schema_version> migrations{conversations_and_messages,
-                                                                         full_text_index};
+constexpr std::array<std::string_view, latest_schema_version> migrations{
+    conversations_and_messages, full_text_index, chat_settings};
 
 }  // namespace
 

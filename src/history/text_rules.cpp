@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "loomi/text/utf8_text.hpp"
 #include "platform/environment.hpp"
 
 namespace loomi::history {
@@ -55,7 +56,25 @@ std::expected<void, std::string> check_message(const HistoryMessage& message) {
     return std::unexpected("The status of a message must be done, stopped, failed or partial.");
   }
   if (auto checked = check_text(message.content, "content of a message"); !checked) return checked;
-  if (message.query_id) return check_text(*message.query_id, "query id of a message");
+  if (message.query_id) {
+    if (auto checked = check_text(*message.query_id, "query id of a message"); !checked)
+      return checked;
+  }
+  if (message.model) return check_text(*message.model, "model of a message");
+  return {};
+}
+
+std::expected<void, std::string> check_settings(const ChatSettings& settings) {
+  if (text::is_blank(settings.provider)) {
+    return std::unexpected("A conversation's settings must name its back end.");
+  }
+  if (auto checked = check_text(settings.provider, "back end of a conversation"); !checked)
+    return checked;
+  if (settings.model) {
+    if (auto checked = check_text(*settings.model, "model of a conversation"); !checked)
+      return checked;
+  }
+  if (settings.system_prompt) return check_text(*settings.system_prompt, "system prompt");
   return {};
 }
 

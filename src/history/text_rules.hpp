@@ -26,6 +26,8 @@ std::expected<void, std::string> check_conversation_id(std::string_view id);
 std::expected<void, std::string> check_text(std::string_view text, std::string_view what);
 // The role, status and texts of one message the page saves.
 std::expected<void, std::string> check_message(const HistoryMessage& message);
+// A named back end, and valid UTF-8 throughout.
+std::expected<void, std::string> check_settings(const ChatSettings& settings);
 
 bool is_known_role(std::string_view role);
 bool is_known_status(std::string_view status);

@@ -39,6 +39,21 @@ std::optional<std::int64_t> time_field(const Json& object, std::string_view key)
   return static_cast<std::int64_t>(std::llround(number));
 }
 
+// A finite number of at least zero, else nothing.
+std::optional<double> amount_field(const Json& object, std::string_view key) {
+  const Json* value = field(object, key);
+  if (value == nullptr || !value->is_number()) return std::nullopt;
+  const double number = value->get<double>();
+  if (!std::isfinite(number) || number < 0) return std::nullopt;
+  return number;
+}
+
+std::optional<std::uint64_t> count_field(const Json& object, std::string_view key) {
+  const Json* value = field(object, key);
+  if (value == nullptr || !value->is_number_unsigned()) return std::nullopt;
+  return value->get<std::uint64_t>();
+}
+
 std::optional<HistoryMessage> read_imported_message(const Json& entry) {
   if (!entry.is_object()) return std::nullopt;
   auto content = string_field(entry, "content");
@@ -48,7 +63,23 @@ std::optional<HistoryMessage> read_imported_message(const Json& entry) {
   message.role = role && is_known_role(*role) ? std::move(*role) : std::string("system");
   message.content = std::move(*content);
   message.query_id = string_field(entry, "queryId");
+  if (auto ending = string_field(entry, "ending"); ending && (*ending == "stopped" || *ending == "failed"))
+    message.status = std::move(*ending);
+  message.model = string_field(entry, "model");
+  message.input_tokens = count_field(entry, "inputTokens");
+  message.output_tokens = count_field(entry, "outputTokens");
+  message.cost = amount_field(entry, "cost");
+  message.tokens_per_second = amount_field(entry, "tokensPerSecond");
   return message;
+}
+
+std::optional<ChatSettings> read_imported_settings(const Json& entry) {
+  const Json* settings = field(entry, "settings");
+  if (settings == nullptr || !settings->is_object()) return std::nullopt;
+  auto provider = string_field(*settings, "provider");
+  if (!provider || text::is_blank(*provider)) return std::nullopt;
+  return ChatSettings{std::move(*provider), string_field(*settings, "model"),
+                      string_field(*settings, "systemPrompt")};
 }
 
 bool texts_are_valid(const ImportedThread& thread) {
@@ -56,22 +87,35 @@ bool texts_are_valid(const ImportedThread& thread) {
   for (const auto& message : thread.messages) {
     if (!check_message(message)) return false;
   }
-  return true;
+  return !thread.settings || check_settings(*thread.settings).has_value();
 }
 
 }  // namespace
 
-Json conversation_message_json(std::string_view role, std::string_view content,
-                               const std::optional<std::string>& query_id) {
+Json conversation_message_json(const HistoryMessage& stored) {
   Json message = Json::object();
-  message["role"] = role;
-  message["content"] = content;
-  if (query_id) {
-    message["queryId"] = *query_id;
+  message["role"] = stored.role;
+  message["content"] = stored.content;
+  if (stored.query_id) {
+    message["queryId"] = *stored.query_id;
     // The page marks a streamed reply this way; a saved one has finished streaming.
     message["streaming"] = false;
   }
+  if (stored.status == "stopped" || stored.status == "failed") message["ending"] = stored.status;
+  if (stored.model) message["model"] = *stored.model;
+  if (stored.input_tokens) message["inputTokens"] = *stored.input_tokens;
+  if (stored.output_tokens) message["outputTokens"] = *stored.output_tokens;
+  if (stored.cost) message["cost"] = *stored.cost;
+  if (stored.tokens_per_second) message["tokensPerSecond"] = *stored.tokens_per_second;
   return message;
+}
+
+Json totals_json(const ThreadTotals& totals) {
+  Json answer = Json::object();
+  if (totals.input_tokens) answer["inputTokens"] = *totals.input_tokens;
+  if (totals.output_tokens) answer["outputTokens"] = *totals.output_tokens;
+  if (totals.cost) answer["cost"] = *totals.cost;
+  return answer;
 }
 
 Json chat_thread_json(const ThreadHeader& header, Json messages) {
@@ -81,6 +125,15 @@ Json chat_thread_json(const ThreadHeader& header, Json messages) {
   thread["messages"] = std::move(messages);
   thread["createdAt"] = header.created_at;
   thread["updatedAt"] = header.updated_at;
+  if (header.settings) {
+    Json settings = Json::object();
+    settings["provider"] = header.settings->provider;
+    if (header.settings->model) settings["model"] = *header.settings->model;
+    if (header.settings->system_prompt) settings["systemPrompt"] = *header.settings->system_prompt;
+    thread["settings"] = std::move(settings);
+  }
+  // Only when known, so a conversation without counts exports as it always did.
+  if (Json totals = totals_json(header.totals); !totals.empty()) thread["totals"] = std::move(totals);
   return thread;
 }
 
@@ -100,6 +153,7 @@ std::optional<ImportedThread> read_imported_thread(const Json& entry) {
   }
   thread.created_at = time_field(entry, "createdAt");
   thread.updated_at = time_field(entry, "updatedAt");
+  thread.settings = read_imported_settings(entry);
   if (!texts_are_valid(thread)) return std::nullopt;
   return thread;
 }

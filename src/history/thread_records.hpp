@@ -2,7 +2,10 @@
 
 // The conversation as the page has always kept it: ChatThread {"id", "title", "messages",
 // "createdAt", "updatedAt"} with ConversationMessage {"role", "content"} plus "queryId" and
-// "streaming": false for a streamed reply. One writer (open, export) and one reader (import).
+// "streaming": false for a streamed reply. Newer fields are only added, and only when known: the
+// thread's "settings" and "totals", a message's "ending" ("stopped" or "failed"), "model",
+// "inputTokens", "outputTokens", "cost" and "tokensPerSecond". One writer (open, export) and one
+// reader (import).
 
 #include <cstdint>
 #include <optional>
@@ -15,14 +18,25 @@
 
 namespace loomi::history {
 
-Json conversation_message_json(std::string_view role, std::string_view content,
-                               const std::optional<std::string>& query_id);
+// One stored message as the page reads it back. Its status "partial" reads as finished: what
+// was saved while it streamed is all there is.
+Json conversation_message_json(const HistoryMessage& message);
+
+struct ThreadTotals {
+  std::optional<std::int64_t> input_tokens;
+  std::optional<std::int64_t> output_tokens;
+  std::optional<double> cost;
+};
+
+Json totals_json(const ThreadTotals& totals);
 
 struct ThreadHeader {
   std::string id;
   std::string title;
   std::int64_t created_at = 0;
   std::int64_t updated_at = 0;
+  std::optional<ChatSettings> settings;
+  ThreadTotals totals;
 };
 
 Json chat_thread_json(const ThreadHeader& header, Json messages);
@@ -37,6 +51,7 @@ struct ImportedThread {
   std::vector<HistoryMessage> messages;
   std::optional<std::int64_t> created_at;
   std::optional<std::int64_t> updated_at;
+  std::optional<ChatSettings> settings;
 };
 
 // Nothing for an entry that is not a thread: not an object, no usable string id, no list of

@@ -4,13 +4,6 @@ namespace loomi::relay {
 
 using json::read_into;
 
-Json to_json(const ChatMessage& message) {
-  Json object = Json::object();
-  object["role"] = message.role;
-  object["content"] = message.content;
-  return object;
-}
-
 Json to_json(const ChatRequest& request) {
   Json object = Json::object();
   Json messages = Json::array();
@@ -43,17 +36,6 @@ json::Decoded<ChatResponse> read_chat_response(const Json& value) {
 }  // namespace loomi::relay
 
 namespace loomi::json {
-
-Decoded<relay::ChatMessage> Decoder<relay::ChatMessage>::decode(const Json& value) {
-  if (auto object = expect_object(value); !object) return std::unexpected(object.error());
-  relay::ChatMessage message;
-  std::string failure;
-  if (!read_into(value, "role", message.role, failure) ||
-      !read_into(value, "content", message.content, failure)) {
-    return std::unexpected(std::move(failure));
-  }
-  return message;
-}
 
 Decoded<relay::UsageInfo> Decoder<relay::UsageInfo>::decode(const Json& value) {
   if (auto object = expect_object(value); !object) return std::unexpected(object.error());

@@ -11,13 +11,12 @@
 
 #include "loomi/json/decode.hpp"
 #include "loomi/json/json.hpp"
+#include "streaming/chat_message.hpp"
 
 namespace loomi::relay {
 
-struct ChatMessage {
-  std::string role;
-  std::string content;
-};
+// The conversation record every back end shares.
+using streaming::ChatMessage;
 
 struct ChatRequest {
   std::vector<ChatMessage> messages;
@@ -45,7 +44,6 @@ struct ChatResponse {
   std::optional<std::uint64_t> duration_ms;
 };
 
-Json to_json(const ChatMessage& message);
 Json to_json(const ChatRequest& request);
 
 // Reads a reply body already parsed as JSON; the failure says which key was wrong.
@@ -54,13 +52,6 @@ json::Decoded<ChatResponse> read_chat_response(const Json& value);
 }  // namespace loomi::relay
 
 namespace loomi::json {
-
-// Conversation items: both keys required.
-template <>
-struct Decoder<relay::ChatMessage> {
-  static constexpr std::string_view contract_name = "ChatMessage";
-  static Decoded<relay::ChatMessage> decode(const Json& value);
-};
 
 template <>
 struct Decoder<relay::UsageInfo> {

@@ -2,11 +2,11 @@
 
 #include <chrono>
 
-#include "engine/stream_chunk.hpp"
 #include "logging/logging.hpp"
 #include "loomi/text/ascii.hpp"
 #include "loomi/text/utf8_text.hpp"
 #include "relay/quorvex_client.hpp"
+#include "streaming/stream_chunk.hpp"
 
 // g++ 12 at -O2 inlines Asio's coroutine-frame allocator into the query coroutine and then
 // wrongly reports its matching deallocation as mismatched.
@@ -43,30 +43,30 @@ boost::asio::awaitable<app::CommandOutcome> replay(RelayContext context, std::st
                                                    ChatResponse reply, platform::Clock::TimePoint started) {
   const std::string text = reply.response.value_or("");
   if (text.empty() && reply.error) {
-    engine::emit_stream_chunk(context.events, engine::chunk::error(query_id, *reply.error));
+    streaming::emit_stream_chunk(context.events, streaming::chunk::error(query_id, *reply.error));
     co_return std::unexpected(*reply.error);
   }
 
   // A named list; see the coroutine habit in docs/architecture.md.
   auto pieces = loomi::text::split_into_pieces(text, replay_piece_characters);
   for (auto& piece : pieces) {
-    engine::emit_stream_chunk(context.events, engine::chunk::text_delta(query_id, std::move(piece)));
+    streaming::emit_stream_chunk(context.events, streaming::chunk::text_delta(query_id, std::move(piece)));
     co_await context.clock.sleep(replay_pause);
   }
 
   const UsageInfo usage = reply.usage.value_or(UsageInfo{});
   const std::uint64_t input_tokens = usage.input_tokens.value_or(0);
   const std::uint64_t output_tokens = usage.output_tokens.value_or(0);
-  engine::emit_stream_chunk(context.events,
-                            engine::chunk::message_stop(query_id, input_tokens, output_tokens));
+  streaming::emit_stream_chunk(context.events,
+                            streaming::chunk::message_stop(query_id, input_tokens, output_tokens));
 
-  engine::StreamChunk complete{.event_type = "stream_complete",
+  streaming::StreamChunk complete{.event_type = "stream_complete",
                                .query_id = query_id,
                                .text = text,
                                .model = reply.model,
                                .input_tokens = input_tokens,
                                .output_tokens = output_tokens};
-  engine::emit_stream_chunk(context.events, complete);
+  streaming::emit_stream_chunk(context.events, complete);
   // One line per chat for whoever reads the log: which query and how long, never key or prompt.
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(context.clock.now() - started);
   log()->info("relay chat {} complete in {} ms", query_id, took.count());
@@ -115,7 +115,7 @@ Json to_json(const QuorvexQueryResult& result) {
 boost::asio::awaitable<app::CommandOutcome> run_quorvex_query(RelayContext context,
                                                               QuorvexQueryParams params) {
   if (text::is_blank(params.prompt)) co_return std::unexpected("Prompt cannot be empty");
-  const std::string query_id = engine::new_query_id();
+  const std::string query_id = streaming::new_query_id();
   const auto started = context.clock.now();
 
   auto client = QuorvexClient::create(std::move(params.api_key), params.api_url, context.base_urls,
@@ -128,8 +128,8 @@ boost::asio::awaitable<app::CommandOutcome> run_quorvex_query(RelayContext conte
   request.system = std::move(params.system_prompt);
   request.max_tokens = params.max_tokens;
 
-  engine::emit_stream_chunk(context.events,
-                            engine::chunk::message_start(query_id, std::string(replay_model)));
+  streaming::emit_stream_chunk(context.events,
+                            streaming::chunk::message_start(query_id, std::string(replay_model)));
 
   auto reply = co_await client->chat(std::move(request));
   if (!reply) co_return std::unexpected(std::move(reply.error()));

@@ -9,6 +9,7 @@
 #include "relay/relay_commands.hpp"
 #include "runtimes/build_variant.hpp"
 #include "runtimes/credits_catalog.hpp"
+#include "runtimes/local_chat/local_chat_command.hpp"
 #include "runtimes/local_model_commands.hpp"
 #include "startup/app_identity.hpp"
 #include "startup/page_log_command.hpp"
@@ -16,20 +17,22 @@
 
 namespace loomi::startup {
 
-app::CommandTable build_command_table(engine::AppState& state, history::HistoryService& history) {
+app::CommandTable build_command_table(engine::AppState& state, streaming::QueryTable& queries,
+                                      history::HistoryService& history) {
   app::CommandTable table;
   register_version_command(table);
   register_page_log_command(table);
   runtimes::register_build_variant_commands(table);
   runtimes::register_credits_catalog_commands(table);
   runtimes::register_local_model_commands(table);
+  runtimes::register_local_chat_command(table, queries);
   jira::register_jira_commands(table);
   companion_window::register_companion_status_command(table);
   companion_window::register_companion_window_commands(table);
   relay::register_relay_commands(table);
   credentials::register_secret_commands(table);
   history::register_history_commands(table, history);
-  engine::register_engine_commands(table, state, std::string(app_version));
+  engine::register_engine_commands(table, state, queries, std::string(app_version));
   return table;
 }
 

@@ -23,7 +23,7 @@ Core::Core(const platform::Environment& environment, platform::EventSink& events
            std::unique_ptr<platform::SecretStore> secrets, platform::WindowManager* windows)
     : state_(engine::settings_from_environment(environment)),
       history_(history_file(environment)),
-      table_(build_command_table(state_, history_)),
+      table_(build_command_table(state_, queries_, history_)),
       secrets_(std::move(secrets)),
       router_(table_, app::CommandContext{events, environment, runtime_.executor(), *secrets_, windows}) {}
 

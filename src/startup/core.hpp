@@ -14,6 +14,7 @@
 #include "platform/secret_store.hpp"
 #include "platform/shell.hpp"
 #include "platform/window_manager.hpp"
+#include "streaming/query_table.hpp"
 
 namespace loomi::startup {
 
@@ -30,13 +31,14 @@ class Core {
 
   const app::Router& router() const { return router_; }
   // The headless runner looks here to learn when no stream is left running.
-  const engine::AppState& state() const { return state_; }
+  const streaming::QueryTable& queries() const { return queries_; }
 
   // What the shell calls with every bridge call of a page.
   platform::CallHandler call_handler() const;
 
  private:
   engine::AppState state_;
+  streaming::QueryTable queries_;
   async::AsyncRuntime runtime_;
   // After the runtime, so it goes first: its thread ends while the runtime it answers to (and
   // whose work its queued calls hold) still exists.

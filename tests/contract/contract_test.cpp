@@ -10,7 +10,7 @@
 
 #include "companion_window/window_commands.hpp"
 #include "engine/app_state.hpp"
-#include "engine/stream_chunk.hpp"
+#include "streaming/stream_chunk.hpp"
 #include "startup/all_commands.hpp"
 
 namespace loomi::startup {
@@ -73,9 +73,10 @@ std::optional<Json> wrong_value(const std::string& type) {
 class ContractTest : public ::testing::Test {
  protected:
   engine::AppState state_{engine::EngineSettings{}};
+  streaming::QueryTable queries_;
   // Never opened: these tests decode arguments and run no command.
   history::HistoryService history_{std::unexpected(std::string("not opened by the contract tests"))};
-  app::CommandTable table_ = build_command_table(state_, history_);
+  app::CommandTable table_ = build_command_table(state_, queries_, history_);
   Contract contract_ = read_contract();
 };
 
@@ -142,7 +143,7 @@ TEST_F(ContractTest, ArgumentsAndRecordFieldsDecodeAsTheContractDescribesThem) {
 }
 
 TEST_F(ContractTest, TheEventsTheCoreEmitsAreInTheContract) {
-  for (std::string_view event : {engine::stream_chunk_event, companion_window::update_event}) {
+  for (std::string_view event : {streaming::stream_chunk_event, companion_window::update_event}) {
     EXPECT_NE(std::ranges::find(contract_.events, event), contract_.events.end()) << event;
   }
 }

@@ -37,9 +37,9 @@ class SecretCommandsInAKeyring(unittest.TestCase):
         self.assertEqual(invoke("secret_read", {"name": API_KEY})[:2], (0, {"ok": None}))
 
     def test_other_names_are_refused(self):
-        code, line, _ = invoke("secret_save", {"name": "anthropic_api_key", "value": "v"})
+        code, line, _ = invoke("secret_save", {"name": "openai_api_key", "value": "v"})
         self.assertEqual(code, 1)
-        self.assertIn('"quorvex_api_key" and "jira_api_token"', line["error"])
+        self.assertIn('"quorvex_api_key", "jira_api_token" and "anthropic_api_key"', line["error"])
 
 
 if __name__ == "__main__":

@@ -1,4 +1,4 @@
-// The secret commands as the page calls them: the two names, argument checks, results, failures
+// The secret commands as the page calls them: the three names, argument checks, results, failures
 // of the store passed on, and values kept out of the log.
 
 #include <gmock/gmock.h>
@@ -15,8 +15,8 @@ namespace {
 using ::testing::HasSubstr;
 
 constexpr const char* refusal_text =
-    "Unknown secret name; the credential store keeps only \"quorvex_api_key\" and "
-    "\"jira_api_token\"";
+    "Unknown secret name; the credential store keeps only \"quorvex_api_key\", "
+    "\"jira_api_token\" and \"anthropic_api_key\"";
 
 class SecretCommands : public ::testing::Test {
  protected:
@@ -36,12 +36,13 @@ class SecretCommands : public ::testing::Test {
   std::unique_ptr<startup::Core> core_;
 };
 
-TEST_F(SecretCommands, OnlyTheTwoNamesReachTheStore) {
+TEST_F(SecretCommands, OnlyTheThreeNamesReachTheStore) {
   const char* refused[] = {"",
                            "QUORVEX_API_KEY",
                            "quorvex_api_key ",
                            " jira_api_token",
-                           "anthropic_api_key",
+                           "ANTHROPIC_API_KEY",
+                           "anthropic_api_key ",
                            "jira_api_token\n",
                            "quorvex"};
   for (const char* name : refused) {
@@ -88,12 +89,16 @@ TEST_F(SecretCommands, EachSecretIsSavedReadAndDeletedUnderItsOwnName) {
             Json(nullptr));
   EXPECT_EQ(call("secret_save", {{"name", "jira_api_token"}, {"value", "jira-token"}}),
             Json(nullptr));
+  EXPECT_EQ(call("secret_save", {{"name", "anthropic_api_key"}, {"value", "sk-ant-own"}}),
+            Json(nullptr));
   EXPECT_EQ(
       call("secret_save", {{"name", "quorvex_api_key"}, {"value", "relay-key-2"}, {"extra", 1}}),
       Json(nullptr));
   EXPECT_EQ(store_->values(),
-            (std::map<std::string, std::string>{{"jira_api_token", "jira-token"},
+            (std::map<std::string, std::string>{{"anthropic_api_key", "sk-ant-own"},
+                                                {"jira_api_token", "jira-token"},
                                                 {"quorvex_api_key", "relay-key-2"}}));
+  EXPECT_EQ(call("secret_read", {{"name", "anthropic_api_key"}}), Json("sk-ant-own"));
   EXPECT_EQ(call("secret_read", {{"name", "quorvex_api_key"}}), Json("relay-key-2"));
   EXPECT_EQ(call("secret_read", {{"name", "jira_api_token"}}), Json("jira-token"));
 

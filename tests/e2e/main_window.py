@@ -100,6 +100,16 @@ def screen_scope(name):
     return f"[data-screen={name}]"
 
 
+# The picker is a native list: the page hears a choice through its change event.
+CHOOSE_MODEL = """
+const picker = document.querySelector('select.model-picker');
+if (!picker || ![...picker.options].some((option) => option.value === arguments[0])) return false;
+Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set.call(picker, arguments[0]);
+picker.dispatchEvent(new Event('change', { bubbles: true }));
+return picker.value === arguments[0];
+"""
+
+
 class MainWindow:
     def __init__(self, session):
         self.session = session
@@ -286,6 +296,15 @@ class MainWindow:
     def saw_part_of_a_reply(self):
         """Whether, since watch_streaming, a reply showed behind its cursor with part of its text."""
         return self.session.run(SEEN_PART_OF_A_REPLY)
+
+    def choose_model(self, value, timeout=10):
+        """Picks the choice `value` ("ollama:<model>", "claude:<model>", "relay:") in the model
+        picker by the composer, as a change of the native list would."""
+        wait_until(lambda: self.session.poll(CHOOSE_MODEL, value), timeout, f"the choice {value} in the picker")
+
+    def chosen_model(self):
+        """The picker's current choice, as its value ("relay:", "ollama:<model>", ...)."""
+        return self.session.poll("const s = document.querySelector('select.model-picker'); return s && s.value")
 
     def store(self, entries):
         self.session.run("for (const [k, v] of Object.entries(arguments[0])) localStorage.setItem(k, v);", entries)

@@ -116,11 +116,13 @@ TEST(Initialize, TheClientGoesWithTheRuntimeItRunsOn) {
   // not: the runtime lets the client go when it shuts down, and the engine no longer has one.
   AppState state(EngineSettings{.api_key = "sk"});
   platform::SteadyClock clock;
+  streaming::QueryTable queries;
   ChunkRecorder events;
   {
     async::AsyncRuntime runtime(1);
     auto answer = boost::asio::co_spawn(
-        runtime.executor(), run_initialize(EngineContext{state, events, runtime.executor(), clock, "0.4.4"}, {}),
+        runtime.executor(),
+        run_initialize(EngineContext{state, queries, events, runtime.executor(), clock, "0.4.4"}, {}),
         boost::asio::use_future);
     ASSERT_EQ(answer.wait_for(patience), std::future_status::ready);
     ASSERT_TRUE(answer.get());
@@ -135,7 +137,7 @@ TEST(Initialize, TheClientGoesWithTheRuntimeItRunsOn) {
 
 TEST(BuildRequest, OneUserMessageWithThePromptAsTyped) {
   Engine engine(EngineSettings{.model = "m7", .max_tokens = 12});
-  const auto request = engine.build_request("  two lines\n ");
+  const auto request = engine.build_request(QueryParams{.prompt = "  two lines\n "});
   model_api::CreateMessageRequest expected{.model = "m7", .max_tokens = 12};
   expected.messages.push_back({.role = "user", .content = Json("  two lines\n ")});
   expected.stream = true;

@@ -17,7 +17,8 @@
 
 #include "async/async_runtime.hpp"
 #include "engine/engine_commands.hpp"
-#include "engine/stream_chunk.hpp"
+#include "chunk_recorder.hpp"
+#include "streaming/stream_chunk.hpp"
 #include "fake_clock.hpp"
 #include "fake_http_server.hpp"
 
@@ -30,51 +31,7 @@ namespace loomi::engine::testing {
 inline constexpr auto patience = std::chrono::seconds(20);
 inline constexpr std::string_view messages_path = "/v1/messages";
 
-class ChunkRecorder final : public platform::EventSink {
- public:
-  std::expected<void, std::string> emit(std::string_view event, const Json& payload) override {
-    std::lock_guard lock(mutex_);
-    if (event == stream_chunk_event) chunks_.push_back(payload);
-    changed_.notify_all();
-    return {};
-  }
-
-  std::vector<Json> chunks() const {
-    std::lock_guard lock(mutex_);
-    return chunks_;
-  }
-
-  std::vector<Json> chunks_of(const std::string& query_id) const {
-    std::vector<Json> out;
-    for (const auto& chunk : chunks()) {
-      if (chunk.at("query_id") == query_id) out.push_back(chunk);
-    }
-    return out;
-  }
-
-  // The kinds of one query's chunks, in order.
-  std::vector<std::string> kinds_of(const std::string& query_id) const {
-    std::vector<std::string> out;
-    for (const auto& chunk : chunks_of(query_id)) out.push_back(chunk.at("event_type"));
-    return out;
-  }
-
-  // True once a chunk of this query and kind has been emitted.
-  bool wait_for(const std::string& query_id, std::string_view kind) const {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, patience, [&] {
-      for (const auto& chunk : chunks_) {
-        if (chunk.at("query_id") == query_id && chunk.at("event_type") == kind) return true;
-      }
-      return false;
-    });
-  }
-
- private:
-  mutable std::mutex mutex_;
-  mutable std::condition_variable changed_;
-  std::vector<Json> chunks_;
-};
+using fakes::ChunkRecorder;
 
 // A promise a test keeps to let the fake server go on; opened at the latest when it goes, so a
 // failing test never leaves the server waiting.
@@ -156,9 +113,12 @@ class EngineHarness {
   fakes::FakeHttpServer api;
   loomi::testing::FakeClock clock;
   AppState state;
+  streaming::QueryTable queries;
   ChunkRecorder events;
 
-  EngineContext context() { return EngineContext{state, events, runtime_.executor(), clock, "0.4.4"}; }
+  EngineContext context() {
+    return EngineContext{state, queries, events, runtime_.executor(), clock, "0.4.4"};
+  }
 
   // Answers every request with `response`.
   void api_answers(fakes::ScriptedResponse response) {
@@ -191,9 +151,8 @@ class EngineHarness {
     if (!answered) throw std::runtime_error("initialize failed: " + answered.error());
   }
 
-  app::CommandOutcome query(std::string prompt) {
-    return run(run_query(context(), QueryParams{.prompt = std::move(prompt)}));
-  }
+  app::CommandOutcome query(std::string prompt) { return query(QueryParams{.prompt = std::move(prompt)}); }
+  app::CommandOutcome query(QueryParams params) { return run(run_query(context(), std::move(params))); }
   std::future<app::CommandOutcome> start_query(std::string prompt) {
     return start(run_query(context(), QueryParams{.prompt = std::move(prompt)}));
   }
@@ -206,7 +165,7 @@ class EngineHarness {
   // the query out of the table, so a test that looks at the table afterwards waits for this.
   bool wait_until_streams_end() const {
     const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (state.running_streams.load() > 0) {
+    while (queries.running_streams() > 0) {
       if (std::chrono::steady_clock::now() >= deadline) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

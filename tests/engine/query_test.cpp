@@ -173,7 +173,7 @@ TEST(Query, ARequestThatFailsIsTakenOutOfTheTable) {
   }
 }
 
-TEST(Query, RetryWaitsGoThroughTheEnginesClock) {
+TEST(Query, RetryWaitsGoThroughTheEnginesClockAndAreShownAsNotices) {
   EngineHarness harness;
   auto busy = fakes::ScriptedResponse::text(429, "{}", "application/json").with_header("retry-after", "3");
   auto turn = std::make_shared<std::atomic<int>>(0);
@@ -186,27 +186,66 @@ TEST(Query, RetryWaitsGoThroughTheEnginesClock) {
   ASSERT_TRUE(harness.events.wait_for(id, "stream_complete"));
   EXPECT_EQ(harness.clock.sleeps, (std::vector<platform::Clock::Duration>{std::chrono::seconds(3)}));
   EXPECT_EQ(harness.api.request_count(), 2U);
+  // The page heard of the wait before the reply began.
+  EXPECT_EQ(harness.events.chunks_of(id).front().dump(),
+            chunk_json({{"event_type", "notice"}, {"query_id", id}, {"text", "Retryable API error, backing off"}}).dump());
+  EXPECT_EQ(harness.events.kinds_of(id).at(1), "message_start");
 }
 
-TEST(CancelQuery, TakesTheQueryOutOnceAndTheStreamGoesOn) {
+TEST(CancelQuery, ClosesTheConnectionOfASilentServerAndEndsWithOneStoppedChunk) {
   EngineHarness harness;
-  Gate rest;
-  harness.api_answers(event_stream({fakes::BodyPiece{.data = frames::message_start("m1", 1, 1)},
-                                    fakes::BodyPiece{.data = frames::text_block_start() + frames::text_delta("still") +
-                                                             frames::block_stop() + frames::message_stop(),
-                                                     .gate = rest.future()}}));
+  // The rest of the reply waits far longer than the test runs: only a closed connection ends it.
+  harness.api_answers(event_stream(
+      {fakes::BodyPiece{.data = frames::message_start("m1", 4, 1) + frames::text_block_start() + frames::text_delta("Once")},
+       fakes::BodyPiece{.data = frames::text_delta(" upon") + frames::message_stop(), .delay = std::chrono::minutes(10)}}));
   harness.initialize_against_api();
-  const std::string id = EngineHarness::query_id_of(harness.query("q"));
+  const std::string id = EngineHarness::query_id_of(harness.query("Tell a story"));
+  ASSERT_TRUE(harness.events.wait_for(id, "text_delta"));
   EXPECT_EQ(harness.status().at("active_queries"), 1);
+  ASSERT_EQ(harness.api.open_connections(), 1U);
 
   EXPECT_EQ(harness.cancel(id), Json("Cancelled query: " + id));
+  EXPECT_TRUE(harness.api.wait_for_open_connections_at_most(0, std::chrono::seconds(2)));
+  ASSERT_TRUE(harness.events.wait_for(id, "stream_complete"));
+  ASSERT_TRUE(harness.wait_until_streams_end());
+
+  EXPECT_EQ(harness.events.kinds_of(id), (Kinds{"message_start", "text_delta", "stream_complete"}));
+  EXPECT_EQ(harness.events.chunks_of(id).back().dump(),
+            chunk_json({{"event_type", "stream_complete"}, {"query_id", id}, {"text", "Once"}, {"model", "m1"},
+                        {"input_tokens", 4}, {"output_tokens", 1}, {"stopped", true}})
+                .dump());
   EXPECT_EQ(harness.cancel(id), std::unexpected("Query not found or already completed: " + id));
   EXPECT_EQ(harness.status().at("active_queries"), 0);
+}
 
-  rest.open();
-  ASSERT_TRUE(harness.events.wait_for(id, "stream_complete"));
-  EXPECT_EQ(harness.events.kinds_of(id), (Kinds{"message_start", "text_delta", "stream_end", "stream_complete"}));
-  EXPECT_EQ(harness.events.chunks_of(id).back().at("text"), "still");
+TEST(Query, TheRequestCarriesTheConversationAndTheQuerysOwnSettings) {
+  struct Case {
+    const char* name;
+    QueryParams params;
+    std::string body;
+  };
+  const std::vector<streaming::ChatMessage> earlier = {{"user", "Hi"}, {"assistant", "Hello!"}};
+  const std::vector<Case> cases = {
+      {"prompt alone", QueryParams{.prompt = "Q"},
+       R"({"max_tokens":8192,"messages":[{"content":"Q","role":"user"}],"model":"claude-sonnet-4-20250514","stream":true})"},
+      {"empty overrides count as none",
+       QueryParams{.prompt = "Q", .model = "", .system_prompt = "", .conversation = std::vector<streaming::ChatMessage>{}},
+       R"({"max_tokens":8192,"messages":[{"content":"Q","role":"user"}],"model":"claude-sonnet-4-20250514","stream":true})"},
+      {"everything",
+       QueryParams{.prompt = "And now?", .model = "claude-x", .max_tokens = 100, .system_prompt = "Be brief.",
+                   .conversation = earlier},
+       R"({"max_tokens":100,"messages":[{"content":"Hi","role":"user"},{"content":"Hello!","role":"assistant"},)"
+       R"({"content":"And now?","role":"user"}],"model":"claude-x","stream":true,"system":"Be brief."})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineHarness harness;
+    harness.api_answers(event_stream(ordinary_reply({"ok"})));
+    harness.initialize_against_api();
+    const std::string id = EngineHarness::query_id_of(harness.query(c.params));
+    ASSERT_TRUE(harness.events.wait_for(id, "stream_complete"));
+    EXPECT_EQ(Json::parse(harness.api.requests().at(0).body).dump(), c.body);
+  }
 }
 
 TEST(Query, TwoQueriesSendOneAtATimeThenStreamTogether) {

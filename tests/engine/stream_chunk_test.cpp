@@ -5,9 +5,9 @@
 #include <set>
 
 #include "../app/test_support.hpp"
-#include "engine/stream_chunk.hpp"
+#include "streaming/stream_chunk.hpp"
 
-namespace loomi::engine {
+namespace loomi::streaming {
 namespace {
 
 TEST(StreamChunk, WritesExactlyTheKeysOfEachKindInOrder) {
@@ -77,4 +77,4 @@ TEST(StreamChunk, AFailingSinkIsIgnored) {
 }
 
 }  // namespace
-}  // namespace loomi::engine
+}  // namespace loomi::streaming

@@ -215,12 +215,22 @@ bool FakeHttpServer::pause(std::chrono::milliseconds delay) {
   return !changed_.wait_for(lock, delay, [&] { return stopping_; });
 }
 
-bool FakeHttpServer::wait_for_gate(const std::shared_future<void>& gate) {
-  if (!gate.valid()) return pause(std::chrono::milliseconds::zero());
-  while (gate.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
-    if (!pause(std::chrono::milliseconds::zero())) return false;
+bool FakeHttpServer::wait_for_piece(int fd, const BodyPiece& piece) {
+  // In small steps, so that a client hanging up while the body waits is seen at once: the
+  // connection then closes on our side too, and a test sees it in open_connections().
+  const auto step = std::chrono::milliseconds(5);
+  const auto due = std::chrono::steady_clock::now() + piece.delay;
+  for (;;) {
+    const bool delay_over = std::chrono::steady_clock::now() >= due;
+    const bool gate_open = !piece.gate.valid() ||
+                           piece.gate.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
+    if (delay_over && gate_open) return pause(std::chrono::milliseconds::zero());
+    if (!pause(step)) return false;
+    pollfd watch{fd, POLLRDHUP, 0};
+    if (::poll(&watch, 1, 0) > 0 && (watch.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) {
+      return false;
+    }
   }
-  return true;
 }
 
 bool FakeHttpServer::answer(int fd, const ScriptedResponse& response) {
@@ -245,7 +255,7 @@ bool FakeHttpServer::answer(int fd, const ScriptedResponse& response) {
   };
   for (const BodyPiece& piece : response.body) {
     for (std::size_t i = 0; i < piece.repeat; ++i) {
-      if (cut_here() || !pause(piece.delay) || !wait_for_gate(piece.gate)) return false;
+      if (cut_here() || !wait_for_piece(fd, piece)) return false;
       if (chunked) {
         // An empty chunk would end the body; skip it but keep the delay.
         if (!piece.data.empty()) {

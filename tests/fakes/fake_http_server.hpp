@@ -74,8 +74,9 @@ class FakeHttpServer {
   bool answer(int fd, const ScriptedResponse& response);
   // Sleeps unless stopping; false when the server is stopping.
   bool pause(std::chrono::milliseconds delay);
-  // Waits for a piece's gate, if it has one; false when the server is stopping.
-  bool wait_for_gate(const std::shared_future<void>& gate);
+  // Waits out a body piece's delay and gate; false when the server is stopping or the client
+  // hung up meanwhile.
+  bool wait_for_piece(int fd, const BodyPiece& piece);
 
   int listen_fd_ = -1;
   std::uint16_t port_ = 0;

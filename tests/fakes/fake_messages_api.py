@@ -31,7 +31,10 @@ def reply_frames(model, pieces):
 
 
 class FakeMessagesApi:
-    def __init__(self, model="m-fake", pieces=("Hel", "lo")):
+    """`accepted_key`, when given, is the only key the model list (GET /v1/models, how a key is
+    checked) accepts; any other is refused with 401 as the service refuses it."""
+
+    def __init__(self, model="m-fake", pieces=("Hel", "lo"), accepted_key=None):
         self.requests = []
         self.release = threading.Event()  # set it to let the rest of each reply go
         self.release.set()
@@ -57,6 +60,24 @@ class FakeMessagesApi:
                 fake.release.wait(30)
                 self.wfile.write(b"".join(fake._rest))
                 self.wfile.flush()
+
+            def do_GET(self):
+                fake.requests.append({"path": self.path, "headers": dict(self.headers), "body": None})
+                if not self.path.startswith("/v1/models"):
+                    self.send_error(404)
+                    return
+                if accepted_key is not None and self.headers.get("x-api-key") != accepted_key:
+                    status, answer = 401, {"type": "error", "error": {"type": "authentication_error",
+                                                                      "message": "invalid x-api-key"}}
+                else:
+                    status, answer = 200, {"data": [{"type": "model", "id": model, "display_name": model}],
+                                           "has_more": False}
+                data = json.dumps(answer).encode()
+                self.send_response(status)
+                self.send_header("Content-Type", "application/json")
+                self.send_header("Content-Length", str(len(data)))
+                self.end_headers()
+                self.wfile.write(data)
 
             def log_message(self, *args):
                 pass

@@ -61,19 +61,21 @@ TEST_F(HistoryCommands, EveryAnswerHasTheShapeThePageReads) {
   const Json listed = ok("history_list");
   EXPECT_EQ(keys(listed).dump(), R"(["conversations","matching","total"])");
   const Json& summary = listed.at("conversations").at(0);
-  EXPECT_EQ(keys(summary).dump(),
-            R"(["id","title","created_at","updated_at","message_count","provider","model"])");
+  EXPECT_EQ(
+      keys(summary).dump(),
+      R"(["id","title","created_at","updated_at","message_count","provider","model","totals"])");
+  EXPECT_EQ(summary.at("totals").dump(), R"({"inputTokens":12,"outputTokens":40,"cost":0.002})");
   // The first 60 characters of the first prompt.
   EXPECT_EQ(summary.at("title"), "Explain std::expected in C++23, please, with an example or t");
   EXPECT_EQ(summary.at("message_count"), 2);
   EXPECT_TRUE(summary.at("provider").is_null());
 
   const Json thread = ok("history_open", Json{{"id", "thread-1700000000000-abc123"}});
-  EXPECT_EQ(keys(thread).dump(), R"(["id","title","messages","createdAt","updatedAt"])");
-  // A reply saved while streaming reads back finished, its query id kept.
-  EXPECT_EQ(
-      thread.at("messages").at(1).dump(),
-      R"({"role":"assistant","content":"It holds a value or an error.","queryId":"q-1","streaming":false})");
+  EXPECT_EQ(keys(thread).dump(), R"(["id","title","messages","createdAt","updatedAt","totals"])");
+  // A reply saved while streaming reads back finished, its query id and counts kept.
+  EXPECT_EQ(thread.at("messages").at(1).dump(),
+            R"({"role":"assistant","content":"It holds a value or an error.","queryId":"q-1",)"
+            R"("streaming":false,"inputTokens":12,"outputTokens":40,"cost":0.002})");
   EXPECT_EQ(
       thread.at("messages").at(0).dump(),
       R"({"role":"user","content":"Explain std::expected in C++23, please, with an example or two"})");
@@ -94,6 +96,46 @@ TEST_F(HistoryCommands, EveryAnswerHasTheShapeThePageReads) {
   EXPECT_EQ(ok("history_delete", Json{{"id", "thread-1700000000000-abc123"}}), true);
   EXPECT_EQ(ok("history_delete", Json{{"id", "thread-1700000000000-abc123"}}), false);
   EXPECT_FALSE(call("history_open", Json{{"id", "thread-1700000000000-abc123"}}));
+}
+
+TEST_F(HistoryCommands, AConversationKeepsItsBackEndModelAndSystemPromptAndEachReplyItsModel) {
+  const std::string id = "thread-1700000000000-local";
+  ok("history_save_messages", Json::parse(R"json({
+    "conversationId": "thread-1700000000000-local", "startPosition": 0,
+    "settings": {"provider": "ollama", "model": "llama3.2", "systemPrompt": "Answer in Rust."},
+    "messages": [{"role": "user", "content": "Reverse a string"},
+                 {"role": "assistant", "content": "s.chars().rev()", "queryId": "q-1",
+                  "status": "stopped", "model": "llama3.2", "inputTokens": 9, "outputTokens": 5,
+                  "tokensPerSecond": 41.5}]})json"));
+  Json thread = ok("history_open", Json{{"id", id}});
+  EXPECT_EQ(thread.at("settings").dump(),
+            R"({"provider":"ollama","model":"llama3.2","systemPrompt":"Answer in Rust."})");
+  EXPECT_EQ(thread.at("messages").at(1).dump(),
+            R"json({"role":"assistant","content":"s.chars().rev()","queryId":"q-1","streaming":false,)json"
+            R"("ending":"stopped","model":"llama3.2","inputTokens":9,"outputTokens":5,)"
+            R"("tokensPerSecond":41.5})");
+  EXPECT_EQ(ok("history_list").at("conversations").at(0).at("model"), "llama3.2");
+
+  // New settings alone (no message) replace the old ones; the system prompt can be taken away.
+  ok("history_save_messages",
+     Json{{"conversationId", id},
+          {"startPosition", 2},
+          {"messages", Json::array()},
+          {"settings", Json{{"provider", "claude"}, {"model", "claude-sonnet-4-20250514"}}}});
+  thread = ok("history_open", Json{{"id", id}});
+  EXPECT_EQ(thread.at("settings").dump(),
+            R"({"provider":"claude","model":"claude-sonnet-4-20250514"})");
+  // A conversation is still made by its first message, never by settings alone.
+  ok("history_save_messages", Json{{"conversationId", "thread-none"},
+                                   {"startPosition", 0},
+                                   {"messages", Json::array()},
+                                   {"settings", Json{{"provider", "relay"}}}});
+  EXPECT_FALSE(call("history_open", Json{{"id", "thread-none"}}));
+  // What is exported imports with its settings and counts.
+  const Json exported = ok("history_export");
+  ASSERT_TRUE(ok("history_delete", Json{{"id", id}}));
+  ok("history_import", Json{{"threads", exported}});
+  EXPECT_EQ(ok("history_open", Json{{"id", id}}).dump(), thread.dump());
 }
 
 TEST_F(HistoryCommands, ListsPageByPageWithATitleFilterIgnoringCase) {

@@ -46,7 +46,7 @@ TEST_F(Migrations, AVersionOneFileWithDataIsMigratedAndItsMessagesAreFound) {
 
   auto store = open_store();
   ASSERT_EQ(store.status().state, "ready");
-  EXPECT_EQ(RawDatabase(file()).number("PRAGMA user_version"), 2);
+  EXPECT_EQ(RawDatabase(file()).number("PRAGMA user_version"), latest_schema_version);
   auto hits = store.search("outlives", 10);
   ASSERT_TRUE(hits) << hits.error();
   EXPECT_THAT(hit_places(*hits), ElementsAre(Pair("thread-1-old", 1)));
@@ -56,6 +56,36 @@ TEST_F(Migrations, AVersionOneFileWithDataIsMigratedAndItsMessagesAreFound) {
   auto opened = store.open_conversation("thread-1-old");
   ASSERT_TRUE(opened) << opened.error();
   EXPECT_EQ(opened->at("messages").size(), 2U);
+}
+
+TEST_F(Migrations, AVersionTwoFileKeepsItsMessagesAndTakesSettingsAfterwards) {
+  std::filesystem::create_directories(file().parent_path());
+  {
+    auto database = SqliteDatabase::open(file(), OpenMode::read_write_create);
+    ASSERT_TRUE(database);
+    ASSERT_TRUE(migrate(*database, 2));
+    ASSERT_TRUE(database->execute(
+        "INSERT INTO conversations (id, title, created_at, updated_at, message_count, "
+        "input_tokens) VALUES ('thread-2-old', 'Lifetimes', 10, 20, 1, 7);"
+        "INSERT INTO messages (conversation_id, position, role, content, created_at, "
+        "input_tokens) VALUES ('thread-2-old', 0, 'assistant', 'A reply from before.', 10, 7);"));
+  }
+
+  auto store = open_store();
+  ASSERT_EQ(store.status().state, "ready");
+  EXPECT_EQ(RawDatabase(file()).number("PRAGMA user_version"), 3);
+  auto opened = store.open_conversation("thread-2-old");
+  ASSERT_TRUE(opened) << opened.error();
+  EXPECT_FALSE(opened->contains("settings"));
+  EXPECT_EQ(opened->at("messages").at(0).dump(),
+            R"({"role":"assistant","content":"A reply from before.","inputTokens":7})");
+  auto saved = store.save_messages("thread-2-old", 1, std::vector{user("and now?")}, next_time(),
+                                   ChatSettings{"mlx", "qwen2.5-coder", std::nullopt});
+  ASSERT_TRUE(saved) << saved.error();
+  opened = store.open_conversation("thread-2-old");
+  ASSERT_TRUE(opened) << opened.error();
+  EXPECT_EQ(opened->at("settings").dump(), R"({"provider":"mlx","model":"qwen2.5-coder"})");
+  EXPECT_EQ(opened->at("totals").dump(), R"({"inputTokens":7})");
 }
 
 TEST_F(Migrations, ANewerVersionIsOpenedReadOnlyRefusesWritesAndStaysUnchanged) {

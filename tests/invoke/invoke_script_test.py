@@ -89,7 +89,7 @@ class ScriptDriver:
 
 
 class ScriptMode(unittest.TestCase):
-    def test_a_driver_reads_the_query_id_then_cancels_while_the_stream_goes_on(self):
+    def test_a_driver_reads_the_query_id_then_cancels_and_the_stream_stops(self):
         with FakeMessagesApi(pieces=("Hel", "lo")) as api:
             api.release.clear()  # the reply's text waits until the test lets it go
             driver = ScriptDriver(runner_env(ANTHROPIC_API_KEY=KEY, QUORVEX_LOG="trace"))
@@ -110,14 +110,13 @@ class ScriptMode(unittest.TestCase):
             driver.send({"command": "engine_status"})
             self.assertEqual(driver.answer()["ok"]["active_queries"], 0)
 
-            # Events print while the runner waits for its next line.
+            # The stream ends at once with what it had, marked stopped; nothing follows.
+            stopped = driver.event(query_id, "stream_complete")
+            self.assertEqual((stopped["text"], stopped["stopped"]), ("", True))
             api.release.set()
-            self.assertEqual(driver.event(query_id, "stream_complete")["text"], "Hello")
             chunks = [line["payload"] for line in driver.seen
                       if line and line.get("event") == "stream-chunk" and line["payload"]["query_id"] == query_id]
-            self.assertEqual([c["event_type"] for c in chunks],
-                             ["message_start", "text_delta", "text_delta", "message_stop", "stream_end",
-                              "stream_complete"])
+            self.assertEqual([c["event_type"] for c in chunks], ["message_start", "stream_complete"])
 
             # The input ends while a second stream is held: the runner waits for it to finish.
             api.release.clear()

@@ -39,6 +39,8 @@ class CheckLayersTest(unittest.TestCase):
             ("src/platform/shell.hpp", "app/router.hpp"),                 # platform -> commands
             ("src/platform/navigation.cpp", "platform/gtk/web_views.hpp"),  # interface -> backend
             ("src/app/router.cpp", "engine/app_state.hpp"),               # commands -> feature
+            ("src/app/router.cpp", "streaming/query_table.hpp"),          # commands -> streaming
+            ("src/streaming/query_table.cpp", "engine/app_state.hpp"),    # streaming -> feature
             ("src/relay/failover.cpp", "startup/core.hpp"),               # feature -> start-up
             ("src/relay/failover.cpp", "platform/gtk/main_thread.hpp"),   # feature -> backend
             ("libs/net/src/url.cpp", "platform/environment.hpp"),         # library -> core

@@ -1,6 +1,7 @@
 // The chat's request flows in Debian's Chromium, one row per thing a user does, against a stand-in
 // core that answers the way the real one does: the relay answers a query only after its last
-// chunk, and pieces may come in bursts faster than the page draws frames. Each row checks what the
+// chunk, Claude's engine answers a query's id as its stream starts, and pieces may come in bursts
+// faster than the page draws frames. Each row checks what the
 // user sees afterwards, whether the chat still waits for a reply, which queries were cancelled and
 // what the stand-in core's history holds (written by the page as messages became final).
 //
@@ -75,6 +76,12 @@ const stopped = ['system', 'Request stopped by user.'];
 /** A message as the history reads it back: role, content, and never streaming. */
 const kept = ([role, content]) => [role, content, false];
 const queryIds = (page) => page.evaluate(() => window.__queryIds ?? []);
+
+/** A chat on Claude with the user's key: the engine answers each query's id as its stream starts. */
+const CLAUDE = {
+  storage: { quorvex_chat_choice: JSON.stringify({ provider: 'claude', model: 'claude-sonnet-4-5' }) },
+  secrets: { anthropic_api_key: 'sk-ant-demo1234' },
+};
 
 // Each row: the relay's way of streaming, what the user does (answering values the expectation
 // needs), and what the page shows afterwards.
@@ -167,25 +174,57 @@ const ROWS = [
     }),
   },
   {
-    name: 'New Chat during a reply keeps what was shown, finished; the request runs on into the new chat',
+    name: 'New Chat during a reply leaves an empty, ready chat; the reply goes on whole into its own conversation',
     streamed: { pieceLength: 4, pauseMs: 25 },
     act: async (page) => {
       await send(page, 'Explain closures');
       await replyShowing(page);
       await page.getByRole('button', { name: /New Chat/ }).click();
-      const thread = await page.waitForFunction(() => window.__history.threads().find((each) => each.messages.length === 2));
-      const saved = (await thread.jsonValue()).messages[1].content;
-      assert.equal((await observe(page)).stopShown, true);
-      await replyDone(page, 1);
-      await page.waitForFunction(() => window.__history.threads().length === 2);
-      return { saved };
+      const atOnce = await observe(page);
+      await streamsEnded(page, 1);
+      await page.waitForFunction((reply) => window.__history.threads()[0]?.messages[1]?.content === reply, REPLY);
+      return { atOnce };
     },
-    expected: ({ saved }) => ({
-      messages: [['assistant', REPLY.slice(saved.length)]],
+    expected: ({ atOnce }) => {
+      assert.deepEqual([atOnce.messages, atOnce.waiting, atOnce.stopShown], [[], false, false]);
+      return { messages: [], waiting: false, stopShown: false, cancelled: [], history: [[kept(['user', 'Explain closures']), kept(['assistant', REPLY])]] };
+    },
+  },
+  {
+    name: 'Claude answering its query id at once, in bursts: New Chat leaves the reply to its own conversation, whole',
+    core: CLAUDE,
+    streamed: { pieceLength: 3, pauseMs: 0 },
+    act: async (page) => {
+      await send(page, 'Explain closures');
+      await page.getByRole('button', { name: /New Chat/ }).click();
+      const atOnce = await observe(page);
+      await streamsEnded(page, 1);
+      await page.waitForFunction((reply) => window.__history.threads()[0]?.messages[1]?.content === reply, REPLY);
+      return { atOnce };
+    },
+    expected: ({ atOnce }) => {
+      assert.deepEqual([atOnce.messages, atOnce.waiting, atOnce.stopShown], [[], false, false]);
+      return { messages: [], waiting: false, stopShown: false, cancelled: [], history: [[kept(['user', 'Explain closures']), kept(['assistant', REPLY])]] };
+    },
+  },
+  {
+    name: 'Stop of a Claude reply cancels its query on the server and keeps the part shown',
+    core: CLAUDE,
+    streamed: { pieceLength: 4, pauseMs: 25 },
+    act: async (page) => {
+      await send(page, 'Explain closures');
+      await replyShowing(page);
+      await stop(page);
+      const partial = await shownReply(page);
+      await streamsEnded(page, 1);
+      return { partial, ids: await queryIds(page) };
+    },
+    expected: ({ partial, ids }) => ({
+      messages: [['user', 'Explain closures'], ['assistant', partial], stopped],
       waiting: false,
       stopShown: false,
-      cancelled: [],
-      history: [[kept(['assistant', REPLY.slice(saved.length)])], [kept(['user', 'Explain closures']), kept(['assistant', saved])]],
+      cancelled: ids,
+      history: [[kept(['user', 'Explain closures']), kept(['assistant', partial]), kept(stopped)]],
     }),
   },
   {
@@ -234,9 +273,10 @@ describe('the chat’s request flows in a browser, against a core that answers a
   for (const row of ROWS) {
     it(row.name, async () => {
       const core = coreStandIn({
-        storage: { ...FIRST_RUN_DONE, ...(row.storage ?? {}) },
-        secrets: { quorvex_api_key: 'qvx_live_demo1234' },
+        storage: { ...FIRST_RUN_DONE, ...(row.storage ?? {}), ...(row.core?.storage ?? {}) },
+        secrets: { quorvex_api_key: 'qvx_live_demo1234', ...(row.core?.secrets ?? {}) },
         query: { streamed: { reply: REPLY, ...(row.streamed ?? {}) } },
+        direct: { reply: REPLY, ...(row.streamed ?? {}) },
         cancel: () => {},
         keepHistory: row.keepHistory ?? false,
       });

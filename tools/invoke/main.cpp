@@ -66,7 +66,7 @@ int run_script_file(const loomi::platform::Environment& environment, std::string
   loomi::startup::Core core(environment, output,
                             loomi::platform::secret_service::make_libsecret_store());
   const loomi::invoke::ScriptOptions options{
-      .running_tasks = [&core] { return core.state().running_streams.load(); }};
+      .running_tasks = [&core] { return core.queries().running_streams(); }};
   return loomi::invoke::run_script(input, core.router(), output, std::cerr, options);
 }
 

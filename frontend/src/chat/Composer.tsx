@@ -1,5 +1,6 @@
-// The foot of the chat: the prompt field, Send or Stop, and Retry Last Prompt.
-import { useLayoutEffect, useRef } from 'react';
+// The foot of the chat: the prompt field, Send or Stop, and Retry Last Prompt, below the
+// conversation's own toolbar (its model and settings) when one is given.
+import { useLayoutEffect, useRef, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { isBlank } from './chatFlow';
 
@@ -16,9 +17,12 @@ interface Props {
   onSend: (text: string) => void;
   onStop: () => void;
   onRetry: () => void;
+  toolbar?: ReactNode;
+  /** A tooltip on Stop (the relay's reply cannot be stopped on the server). */
+  stopHint?: string;
 }
 
-export function Composer({ id, value, connected, loading, canRetry, onChange, onSend, onStop, onRetry }: Props) {
+export function Composer({ id, value, connected, loading, canRetry, onChange, onSend, onStop, onRetry, toolbar, stopHint }: Props) {
   const { t } = useTranslation();
   const field = useRef<HTMLTextAreaElement>(null);
   const disabled = !connected || loading;
@@ -31,7 +35,8 @@ export function Composer({ id, value, connected, loading, canRetry, onChange, on
   }, [value]);
 
   return (
-    <div className="shrink-0 border-t border-border bg-card/60 px-4 py-3 backdrop-blur">
+    <div className={`shrink-0 border-t border-border bg-card/60 px-4 pb-3 backdrop-blur ${toolbar ? 'pt-2' : 'pt-3'}`}>
+      {toolbar}
       <div className="mx-auto flex w-full max-w-4xl items-end gap-2">
         <textarea
           id={id}
@@ -50,7 +55,7 @@ export function Composer({ id, value, connected, loading, canRetry, onChange, on
           className="field min-h-[42px] flex-1 resize-none overflow-y-auto rounded-xl py-2.5 leading-5 disabled:cursor-not-allowed disabled:opacity-60"
         />
         {loading ? (
-          <button type="button" onClick={onStop} className="composer-button bg-destructive text-destructive-foreground">
+          <button type="button" onClick={onStop} title={stopHint} className="composer-button bg-destructive text-destructive-foreground">
             {t('input.stop')}
           </button>
         ) : (

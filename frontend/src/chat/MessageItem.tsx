@@ -3,7 +3,8 @@ import { lazy, memo, Suspense } from 'react';
 import { useTranslation } from 'react-i18next';
 import { ReasoningBlock } from '../render/ReasoningBlock';
 import { splitReasoning } from '../render/reasoning';
-import type { ConversationMessage, Feedback } from '../domain';
+import type { ConversationMessage, FailureAction, Feedback } from '../domain';
+import { ReplyFacts } from './ReplyFacts';
 import { hasMarkdownMarks } from './systemMarks';
 import { FailureDetails } from '../failures/FailureDetails';
 import { failureDetails } from '../failures/failureMessage';
@@ -26,9 +27,15 @@ interface Props {
   message: ConversationMessage;
   index: number;
   onFeedback: (feedback: Feedback, index: number) => void;
+  onAction?: (action: FailureAction) => void;
 }
 
-export const MessageItem = memo(function MessageItem({ message, index, onFeedback }: Props) {
+const ACTION_KEY: Record<FailureAction, string> = {
+  openLocalModels: 'failures.openLocalModels',
+  openClaudeKey: 'failures.openClaudeKey',
+};
+
+export const MessageItem = memo(function MessageItem({ message, index, onFeedback, onAction }: Props) {
   const { t } = useTranslation();
   const streaming = message.streaming === true;
   const isUser = message.role === 'user';
@@ -56,6 +63,15 @@ export const MessageItem = memo(function MessageItem({ message, index, onFeedbac
         >
           {message.content}
           {details !== null && <FailureDetails details={details} />}
+          {message.action !== undefined && onAction && (
+            <button
+              type="button"
+              onClick={() => onAction(message.action!)}
+              className="mt-2 block rounded-md bg-violet-400/20 px-2.5 py-1 text-xs font-bold text-violet-100 transition hover:bg-violet-400/30 focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring"
+            >
+              {t(ACTION_KEY[message.action])}
+            </button>
+          )}
         </div>
       )}
     </article>
@@ -75,6 +91,7 @@ function AssistantMessage({ message, streaming, index, onFeedback }: Props & { s
         </div>
         {streaming && <StreamingCursor />}
       </div>
+      {!streaming && <ReplyFacts message={message} />}
       {!streaming && (
         <div className="mt-1 flex gap-1 px-1">
           <button type="button" title="Helpful" className="feedback-button" onClick={() => onFeedback('up', index)}>

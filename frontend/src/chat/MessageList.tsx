@@ -5,7 +5,7 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useReducer, useRef } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { CompanionInfo } from '../commands';
-import type { ConversationMessage, Feedback, FoundMessage } from '../domain';
+import type { ConversationMessage, FailureAction, Feedback, FoundMessage } from '../domain';
 import { EmptyChat } from './EmptyChat';
 import { MessageItem } from './MessageItem';
 import { useFollowConversation } from './useFollowConversation';
@@ -22,11 +22,13 @@ interface Props {
   companion: CompanionInfo | null;
   loading: boolean;
   onFeedback: (feedback: Feedback, index: number) => void;
+  /** A failure's way forward was chosen. */
+  onAction?: (action: FailureAction) => void;
   /** A message to bring into view and mark for a moment. */
   found?: FoundMessage | null;
 }
 
-export function MessageList({ messages, companion, loading, onFeedback, found = null }: Props) {
+export function MessageList({ messages, companion, loading, onFeedback, onAction, found = null }: Props) {
   const { t } = useTranslation();
   const scroller = useRef<HTMLDivElement>(null);
   const windowed = messages.length > WINDOW_FROM;
@@ -60,7 +62,7 @@ export function MessageList({ messages, companion, loading, onFeedback, found = 
               const index = range.first + offset;
               return (
                 <Measured key={index} message={message} observe={windowed ? heights.observe : undefined} marked={index === marked}>
-                  <MessageItem message={message} index={index} onFeedback={onFeedback} />
+                  <MessageItem message={message} index={index} onFeedback={onFeedback} onAction={onAction} />
                 </Measured>
               );
             })}

@@ -20,7 +20,8 @@ export function patienceHint(milliseconds: number): [string, string] | null {
   return null;
 }
 
-export function StreamingIndicator({ phase, startTime }: { phase: RequestPhase; startTime: number }) {
+/** `notice`: what the back end says while it waits (a retry after a rate limit), shown as the status. */
+export function StreamingIndicator({ phase, startTime, notice = null }: { phase: RequestPhase; startTime: number; notice?: string | null }) {
   const { t } = useTranslation();
   const running = phase === 'thinking' || phase === 'generating';
   const [now, setNow] = useState(() => Date.now());
@@ -52,8 +53,8 @@ export function StreamingIndicator({ phase, startTime }: { phase: RequestPhase; 
         ) : (
           <span aria-hidden="true">{phase === 'done' ? '✅' : '❌'}</span>
         )}
-        <span className={phase === 'error' ? 'text-red-300' : 'text-muted-foreground'}>
-          {label}
+        <span className={phase === 'error' ? 'text-red-300' : notice !== null && running ? 'text-amber-300' : 'text-muted-foreground'}>
+          {notice !== null && running ? <bdi data-testid="stream-notice">{notice}</bdi> : label}
           {running && <span className="inline-block w-4 text-start">{dots}</span>}
         </span>
         {running && <span className="ms-auto font-mono text-xs tabular-nums text-muted-foreground">{formatElapsed(elapsed)}</span>}

@@ -8,7 +8,7 @@ const prompt: ConversationMessage = { role: 'user', content: 'Explain closures' 
 type Piece = Pick<StreamChunk, 'event_type' | 'text' | 'error'>;
 
 function streamed(chunks: Piece[], queryId = 'q-1'): StreamView {
-  const start: StreamView = { messages: [prompt], requestPhase: 'thinking', loading: true };
+  const start: StreamView = { messages: [prompt], requestPhase: 'thinking', loading: true, streamNotice: null };
   return applyChunks(start, chunks.map((chunk) => ({ ...chunk, query_id: queryId })), told);
 }
 
@@ -38,7 +38,7 @@ describe('how a streamed reply ends', () => {
   it('an error chunk ends only its own query’s reply, and one that ends none adds just the message', () => {
     const other: ConversationMessage = { role: 'assistant', content: 'other', queryId: 'q-2', streaming: true };
     const view = applyChunks(
-      { messages: [prompt, other], requestPhase: 'generating', loading: true },
+      { messages: [prompt, other], requestPhase: 'generating', loading: true, streamNotice: null },
       [{ query_id: 'q-1', event_type: 'error', error: 'down' }],
       told,
     );

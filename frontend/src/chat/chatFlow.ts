@@ -37,12 +37,33 @@ export type Ending = NonNullable<ConversationMessage['ending']>;
  * query is not known yet), marked with `ending` when it did not finish; unchanged messages keep
  * their identity.
  */
-export function endStreaming(messages: readonly ConversationMessage[], queryId: string | null, ending?: Ending): ConversationMessage[] {
+export function endStreaming(
+  messages: readonly ConversationMessage[],
+  queryId: string | null,
+  ending?: Ending,
+  facts: ReplyFacts = {},
+): ConversationMessage[] {
   return messages.map((message) =>
     message.streaming && (queryId === null || message.queryId === queryId)
-      ? { ...message, streaming: false, ...(ending === undefined ? {} : { ending }) }
+      ? { ...message, streaming: false, ...(ending === undefined ? {} : { ending }), ...facts }
       : message,
   );
+}
+
+/** What a reply's footer tells: the model that answered and what it used. */
+export type ReplyFacts = Pick<ConversationMessage, 'model' | 'inputTokens' | 'outputTokens' | 'tokensPerSecond' | 'cost'>;
+
+const count = (value: unknown): number | undefined => (typeof value === 'number' && Number.isFinite(value) && value >= 0 ? value : undefined);
+
+/** The facts a closing chunk carries; absent ones are left out. */
+export function factsOf(chunk: StreamChunk): ReplyFacts {
+  const facts: ReplyFacts = {
+    model: typeof chunk.model === 'string' && chunk.model !== '' ? chunk.model : undefined,
+    inputTokens: count(chunk.input_tokens),
+    outputTokens: count(chunk.output_tokens),
+    tokensPerSecond: count(chunk.tokens_per_second),
+  };
+  return Object.fromEntries(Object.entries(facts).filter(([, value]) => value !== undefined)) as ReplyFacts;
 }
 
 /**
@@ -64,6 +85,8 @@ export interface StreamView {
   messages: ConversationMessage[];
   requestPhase: RequestPhase;
   loading: boolean;
+  /** What the back end says while it waits (a retry after a rate limit): not part of the reply. */
+  streamNotice: string | null;
 }
 
 /** What a chunk asks of the world beyond the view: a phase reset later, the current query forgotten. */
@@ -96,10 +119,19 @@ export function applyChunk<View extends StreamView>(view: View, chunk: StreamChu
         next = messages.slice();
         next[at] = { ...messages[at], content: messages[at].content + chunk.text };
       }
-      return { ...view, messages: next, requestPhase: 'generating' };
+      return { ...view, messages: next, requestPhase: 'generating', streamNotice: null };
     }
+    case 'notice':
+      if (typeof chunk.text !== 'string' || chunk.text === '') return view;
+      return { ...view, streamNotice: chunk.text };
     case 'stream_complete':
-      return { ...view, messages: endStreaming(view.messages, queryId ?? ''), requestPhase: 'done', loading: false };
+      return {
+        ...view,
+        messages: endStreaming(view.messages, queryId ?? '', chunk.stopped === true ? 'stopped' : undefined, factsOf(chunk)),
+        requestPhase: 'done',
+        loading: false,
+        streamNotice: null,
+      };
     case 'error':
       if (typeof chunk.error !== 'string' || chunk.error === '') return view;
       // No more of the reply will come: the part received stays, ended and marked as failed.
@@ -108,6 +140,7 @@ export function applyChunk<View extends StreamView>(view: View, chunk: StreamChu
         messages: [...endStreaming(view.messages, queryId ?? '', 'failed'), errorMessage(chunk.error)],
         requestPhase: 'error',
         loading: false,
+        streamNotice: null,
       };
     default:
       return view;

@@ -71,6 +71,8 @@ function drawList(messages: ConversationMessage[]) {
 }
 
 const offer = () => screen.queryByRole('button', { name: '↓ New messages' });
+/** The list decides after the next rendering update: two animation frames. */
+const afterFrames = () => act(() => new Promise<void>((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve()))));
 
 describe('following the conversation on screen', () => {
   const long = 'x'.repeat(400);
@@ -115,10 +117,11 @@ describe('following the conversation on screen', () => {
       offered: false,
       scrolledTo: 120,
     },
-  ])('$what', ({ start, scroll, next, offered, scrolledTo }) => {
+  ])('$what', async ({ start, scroll, next, offered, scrolledTo }) => {
     const drawn = drawList(start);
     drawn.scrollTo(scroll);
     act(() => drawn.show(next(start)));
+    await afterFrames();
     expect(offer() !== null).toBe(offered);
     if (scrolledTo === 'end') expect(drawn.atEnd()).toBe(true);
     else expect(drawn.list.scrollTop).toBe(scrolledTo);
@@ -127,15 +130,29 @@ describe('following the conversation on screen', () => {
   it.each([
     { how: 'pressing "↓ New messages"', reach: () => fireEvent.click(offer()!) },
     { how: 'scrolling to the end by hand', reach: (drawn: ReturnType<typeof drawList>) => drawn.scrollTo(drawn.list.scrollHeight) },
-  ])('the offer goes once the end is reached by $how, and comes back with more content', ({ reach }) => {
+  ])('the offer goes once the end is reached by $how, and comes back with more content', async ({ reach }) => {
     const question = user('q1');
     const drawn = drawList([question, reply('short')]);
     act(() => drawn.show([question, reply(`short${long}`)]));
+    await afterFrames();
     expect(offer()).not.toBeNull();
     reach(drawn);
     expect(drawn.atEnd()).toBe(true);
     expect(offer()).toBeNull();
     act(() => drawn.show([question, reply(`short${long}${long}`)]));
+    await afterFrames();
     expect(offer()).not.toBeNull();
+  });
+
+  it('a finished reply counted at an estimated height until it is drawn needs no offer', async () => {
+    const question = user('q1');
+    const drawn = drawList([question, reply('short')]);
+    // As the browser counts a group it has not laid out yet: far taller, until the next frame.
+    const real = Object.getOwnPropertyDescriptor(drawn.list, 'scrollHeight')!;
+    Object.defineProperty(drawn.list, 'scrollHeight', { configurable: true, get: () => VIEW_HEIGHT + 600 });
+    requestAnimationFrame(() => Object.defineProperty(drawn.list, 'scrollHeight', real));
+    act(() => drawn.show([question, reply('short, and done', false)]));
+    await afterFrames();
+    expect(offer()).toBeNull();
   });
 });

@@ -1,14 +1,20 @@
 // The chat's actions over the main-view state: Send, Stop, Retry, feedback, and the streamed
 // reply, subscribed to while the chat is mounted. Stream pieces are gathered and applied once per
-// animation frame, so a fast stream costs one redraw per frame, not one per piece.
+// animation frame, so a fast stream costs one redraw per frame, not one per piece. Prompts go to
+// the conversation's back end (backends/registry.ts). A reply whose conversation the user leaves
+// goes on into that conversation, kept here and written to the history, while the new chat is
+// free for a prompt of its own.
 import { useCallback, useEffect, useRef } from 'react';
 import type { TFunction } from 'i18next';
-import { cancelQuery, onStreamChunk, sendQuery } from '../commands';
 import { failureText, isNative } from '../bridge';
+import { onStreamChunk } from '../commands';
 import { appendDebugEntry, type DebugEntry, type DebugEntryType } from '../debugLog';
-import type { ConversationMessage, Feedback, RequestPhase, StreamChunk, UpdateState } from '../domain';
-import { failureMessage } from '../failures/failureMessage';
+import type { ChatSettings, ConversationMessage, Feedback, RequestPhase, StreamChunk, UpdateState } from '../domain';
+import { failureAdvice } from '../backends/failureAdvice';
+import type { BackendState, Provider, SendContext } from '../backends/provider';
+import { providerOf } from '../backends/registry';
 import { isRelayUnreachable } from '../failures/readableFailure';
+import { newConversationId } from '../history/conversationId';
 import {
   applyChunks,
   chunkEffect,
@@ -19,9 +25,14 @@ import {
   isBlank,
   lastUserMessage,
   sendingLogMessage,
+  type StreamView,
 } from './chatFlow';
 import type { JiraHook } from './jiraHook';
 import { RequestFollower } from './requestFollower';
+import { withMeasuredFacts, type Flight } from './flight';
+
+/** Where the settings drawer should bring the user: the Claude key's field, or the local models. */
+export type SettingsFocus = 'claudeKey' | 'localModels' | null;
 
 /** The part of the main view the chat reads and changes. */
 export interface ChatState {
@@ -35,6 +46,12 @@ export interface ChatState {
   debugLog: DebugEntry[];
   /** The last query found no relay endpoint answering; the next success clears it. */
   relayUnreachable: boolean;
+  /** The open conversation's id in the history; a prompt gives it one when it has none. */
+  conversationId: string | null;
+  chatSettings: ChatSettings;
+  streamNotice: string | null;
+  showSettings: boolean;
+  settingsFocus: SettingsFocus;
 }
 
 interface Options {
@@ -43,16 +60,35 @@ interface Options {
   update: UpdateState<ChatState>;
   t: TFunction;
   jiraHook: JiraHook;
+  /** What the page knows of the back ends, read when a prompt is sent. */
+  backends?: () => BackendState & Pick<SendContext, 'ollamaBaseUrl'>;
+  /** Writes a conversation that is no longer open (its reply went on after the user left it). */
+  writeAway?: (conversationId: string, messages: readonly ConversationMessage[]) => void;
 }
 
 /** How long text pieces may wait when frames do not come (a hidden window). */
 const FLUSH_AT_LATEST_MS = 100;
 
-export function useChatController({ state, update, t, jiraHook }: Options) {
+const NO_BACKENDS = () => ({ claudeKeySaved: false, ollamaModels: [], mlxModels: [], ollamaBaseUrl: null });
+const nowhere = () => {};
+
+interface Pending {
+  serial: number;
+  chunk: StreamChunk;
+}
+
+export function useChatController({ state, update, t, jiraHook, backends = NO_BACKENDS, writeAway = nowhere }: Options) {
   const follower = useRef(new RequestFollower());
   const phaseReset = useRef<ReturnType<typeof setTimeout>>();
-  const pending = useRef<StreamChunk[]>([]);
+  const pending = useRef<Pending[]>([]);
   const scheduled = useRef<{ frame: number; timer: ReturnType<typeof setTimeout> } | null>(null);
+  /** Every request still running, by serial. */
+  const flights = useRef(new Map<number, Flight>());
+  /**
+   * The conversations left while their reply ran, by the request's serial: the conversation as it
+   * was left, and every piece since, so its messages are always the one folded over the other.
+   */
+  const away = useRef(new Map<number, { left: ConversationMessage[] | null; since: StreamChunk[] }>());
 
   const log = useCallback(
     (type: DebugEntryType, message: string, data?: unknown) =>
@@ -71,8 +107,31 @@ export function useChatController({ state, update, t, jiraHook }: Options) {
     [update],
   );
 
-  // The chat tells a failure in short; the debug log keeps the core's full text.
-  const errorMessage = useCallback((error: string) => failureMessage((shown) => t('status.error', { error: shown }), error), [t]);
+  // The chat tells a failure in short, with a way forward where the back end has one; the debug
+  // log keeps the core's full text.
+  const errorMessageFor = useCallback(
+    (flight: Flight | undefined) => (error: string) => failureAdvice(t, flight?.provider.id ?? 'relay', flight?.model ?? null, error),
+    [t],
+  );
+
+  /** The rest of a reply whose conversation was left: into that conversation, and to the history. */
+  const applyAway = useCallback(
+    (serial: number, chunks: readonly StreamChunk[]) => {
+      const entry = away.current.get(serial);
+      const flight = flights.current.get(serial);
+      if (!entry || !flight) return;
+      entry.since.push(...chunks);
+      if (entry.left === null) return;
+      const view: StreamView = { messages: entry.left, requestPhase: 'generating', loading: true, streamNotice: null };
+      const next = applyChunks(view, entry.since, errorMessageFor(flight));
+      writeAway(flight.conversationId, next.messages);
+      if (next.loading) return;
+      away.current.delete(serial);
+      flights.current.delete(serial);
+      follower.current.endCarried(serial);
+    },
+    [errorMessageFor, writeAway],
+  );
 
   const flush = useCallback(() => {
     if (scheduled.current) {
@@ -80,25 +139,44 @@ export function useChatController({ state, update, t, jiraHook }: Options) {
       clearTimeout(scheduled.current.timer);
       scheduled.current = null;
     }
-    const chunks = pending.current;
-    if (chunks.length === 0) return;
+    const entries = pending.current;
+    if (entries.length === 0) return;
     pending.current = [];
-    let ending: 'finished' | 'failed' | null = null;
-    for (const chunk of chunks) {
-      const effect = chunkEffect(chunk);
-      if (effect !== 'none') ending = effect;
-      if (effect === 'failed') log('error', `Stream failed: ${chunk.error}`);
+    const bySerial = new Map<number, StreamChunk[]>();
+    for (const { serial, chunk } of entries) bySerial.set(serial, [...(bySerial.get(serial) ?? []), chunk]);
+
+    for (const [serial, chunks] of bySerial) {
+      if (away.current.has(serial)) {
+        applyAway(serial, chunks);
+        continue;
+      }
+      const flight = flights.current.get(serial);
+      let ending: 'finished' | 'failed' | null = null;
+      for (const chunk of chunks) {
+        const effect = chunkEffect(chunk);
+        if (effect !== 'none') ending = effect;
+        if (effect === 'failed') log('error', `Stream failed: ${chunk.error}`);
+      }
+      // A conversation left in the meantime already holds these pieces (see leftBehind).
+      update((current) =>
+        flight !== undefined && current.conversationId !== flight.conversationId ? {} : applyChunks(current, chunks, errorMessageFor(flight)),
+      );
+      if (ending) {
+        flights.current.delete(serial);
+        setPhase(ending === 'finished' ? 'done' : 'error');
+      }
     }
-    update((current) => applyChunks(current, chunks, errorMessage));
-    if (ending) setPhase(ending === 'finished' ? 'done' : 'error');
-  }, [update, errorMessage, setPhase, log]);
+  }, [update, errorMessageFor, setPhase, log, applyAway]);
 
   const handleChunk = useCallback(
     (chunk: StreamChunk) => {
       // Chunks of a stopped query, or of one this page did not send, are dropped as they come.
-      if (!follower.current.owns(chunk.query_id)) return;
-      if (chunkEffect(chunk) !== 'none') follower.current.end();
-      pending.current.push(chunk);
+      const owner = follower.current.ownerOf(chunk.query_id);
+      if (!owner) return;
+      const flight = flights.current.get(owner.serial);
+      const ends = chunkEffect(chunk) !== 'none';
+      if (ends && owner.followed) follower.current.end();
+      pending.current.push({ serial: owner.serial, chunk: flight ? withMeasuredFacts(flight, chunk, Date.now()) : chunk });
       // Text waits for the next frame; the end of a reply lands at once, with what came before it.
       if (chunk.event_type !== 'text_delta') {
         flush();
@@ -129,66 +207,148 @@ export function useChatController({ state, update, t, jiraHook }: Options) {
     };
   }, [handleChunk]);
 
+  /** The relay answers with what the reply cost and what credit is left: both land once it has. */
+  const noteAnswer = useCallback(
+    (queryId: string, cost: number | undefined, remainingCredits: number | null | undefined) => {
+      if (remainingCredits !== undefined && remainingCredits !== null) update({ remainingCredits });
+      if (cost === undefined) return;
+      const priced = (messages: ConversationMessage[]) =>
+        messages.map((message) => (message.role === 'assistant' && message.queryId === queryId ? { ...message, cost } : message));
+      update((current) => (current.messages.some((message) => message.queryId === queryId) ? { messages: priced(current.messages) } : {}));
+    },
+    [update],
+  );
+
   const send = useCallback(
     async (text: string) => {
       const before = state.current;
       if (isBlank(text) || before.loading) return;
+      const settings = before.chatSettings;
+      const provider: Provider = providerOf(settings.provider);
+      const model = settings.provider === 'relay' ? null : settings.model ?? null;
+      const known = backends();
+      const unready = provider.unready(model, known);
+      if (unready === 'claudeKey') {
+        // Nothing is sent: the key's field opens, and the prompt stays in the composer.
+        update({ showSettings: true, settingsFocus: 'claudeKey' });
+        return;
+      }
+      if (unready === 'localModelGone') {
+        update((current) => ({ messages: [...current.messages, { role: 'system', content: t('picker.modelGone', { model: model ?? '' }) }] }));
+        return;
+      }
+
       const serial = follower.current.begin();
-      update((current) => ({ messages: [...current.messages, { role: 'user', content: text }], input: '', loading: true }));
+      const fresh = newConversationId();
+      const flight: Flight = { conversationId: fresh, provider, model, pieces: 0 };
+      flights.current.set(serial, flight);
+      update((current) => {
+        flight.conversationId = current.conversationId ?? fresh;
+        return {
+          messages: [...current.messages, { role: 'user', content: text }],
+          input: '',
+          loading: true,
+          conversationId: flight.conversationId,
+        };
+      });
       state.current = { ...before, loading: true };
 
       if (await jiraHook(text)) {
+        flights.current.delete(serial);
         if (follower.current.failed(serial)) update({ loading: false });
         return;
       }
 
       const conversation = conversationFor(before.messages);
       log('request', sendingLogMessage(text), { conversationLength: conversation.length });
-      setPhase('thinking', { requestStartTime: Date.now() });
+      setPhase('thinking', { requestStartTime: Date.now(), streamNotice: null });
       try {
-        const answer = await sendQuery({
-          prompt: text,
-          api_key: before.apiKey,
-          api_url: null,
-          system_prompt: null,
-          max_tokens: null,
-          conversation,
-        });
+        const answer = await provider.send(
+          { prompt: text, conversation, systemPrompt: settings.systemPrompt ?? null, model },
+          { relayKey: before.apiKey, ollamaBaseUrl: known.ollamaBaseUrl },
+        );
         // The relay answers after the reply's last piece: its query has ended by then, and a later
         // Stop must not cancel it. Only a request still running keeps its identifier.
-        follower.current.answered(serial, answer.query_id);
-        log('response', `Query ${answer.query_id} started`, { model: answer.model, provider: answer.provider });
-        if (answer.remaining_credits !== undefined && answer.remaining_credits !== null) {
-          update({ remainingCredits: answer.remaining_credits });
+        follower.current.answered(serial, answer.queryId);
+        if (!provider.answersAfterStream && follower.current.stoppedBeforeAnswer(serial)) {
+          provider.stop(answer.queryId).catch((reason) => console.error('Failed to cancel query:', reason));
         }
-        update({ relayUnreachable: false });
+        log('response', `Query ${answer.queryId} started`, { model: answer.model, provider: answer.provider ?? provider.id });
+        noteAnswer(answer.queryId, answer.cost, answer.remainingCredits);
+        if (provider.id === 'relay') update({ relayUnreachable: false });
       } catch (reason) {
         const error = failureText(reason);
         log('error', `Query failed: ${error}`);
-        update({ relayUnreachable: isRelayUnreachable(error) });
+        if (provider.id === 'relay') update({ relayUnreachable: isRelayUnreachable(error) });
+        const told = errorMessageFor(flight)(error);
+        const carried = away.current.get(serial);
+        if (follower.current.endCarried(serial)) {
+          away.current.delete(serial);
+          flights.current.delete(serial);
+          if (carried?.left) writeAway(flight.conversationId, [...endStreaming(carried.left, null, 'failed'), told]);
+          return;
+        }
         // One message per failure: an error chunk may already have told it, and a stopped
         // request's failure is no longer the user's concern.
         if (!follower.current.failed(serial)) return;
+        flights.current.delete(serial);
         // The request is over: a reply it had begun stays, ended and marked as failed.
-        update((current) => ({ messages: [...endStreaming(current.messages, null, 'failed'), errorMessage(error)] }));
+        update((current) => ({ messages: [...endStreaming(current.messages, null, 'failed'), told] }));
         setPhase('error', { loading: false });
       }
     },
-    [state, update, jiraHook, log, setPhase, errorMessage],
+    [state, update, t, jiraHook, log, setPhase, errorMessageFor, backends, noteAnswer, writeAway],
   );
 
   const stop = useCallback(() => {
     flush();
+    const serial = follower.current.inProgress();
+    const flight = serial === null ? undefined : flights.current.get(serial);
     const queryId = follower.current.stop();
-    setPhase('idle', { loading: false });
-    // What was shown of the reply stays, finished; the rest of it will not be shown.
+    if (serial !== null) flights.current.delete(serial);
+    setPhase('idle', { loading: false, streamNotice: null });
+    // What was shown of the reply stays, finished, with the model that was writing it; the rest
+    // of it will not be shown.
+    const model = flight?.startModel ?? flight?.model ?? undefined;
     update((current) => ({
-      messages: [...endStreaming(current.messages, null, 'stopped'), { role: 'system', content: t('status.cancelled') }],
+      messages: [...endStreaming(current.messages, null, 'stopped', model ? { model } : {}), { role: 'system', content: t('status.cancelled') }],
     }));
     if (queryId !== null) {
-      cancelQuery(queryId).catch((reason) => console.error('Failed to cancel query:', reason));
+      (flight?.provider ?? providerOf('relay')).stop(queryId).catch((reason) => console.error('Failed to cancel query:', reason));
     }
   }, [flush, setPhase, update, t]);
+
+  /**
+   * The open conversation is about to be left (New Chat, Home, another one opened): its reply, if
+   * one runs, is no longer followed but carried on into it. Called before the change that leaves,
+   * so the pieces already here land in the conversation first.
+   */
+  const detach = useCallback(() => {
+    flush();
+    const serial = follower.current.inProgress();
+    if (serial === null || !flights.current.has(serial)) return;
+    follower.current.carry(serial);
+    away.current.set(serial, { left: null, since: [] });
+    clearTimeout(phaseReset.current);
+  }, [flush]);
+
+  /**
+   * Inside the change that leaves `current`: a carried reply takes its conversation as it stands,
+   * and the view is ready for a new prompt. React may run this change more than once, the last
+   * time on the newest state (pieces drawn at a lower priority come in again below it), so the
+   * conversation is taken afresh each time and the pieces since are folded over it again.
+   */
+  const leftBehind = useCallback(
+    (current: { conversationId: string | null; messages: ConversationMessage[] }): Partial<ChatState> => {
+      for (const [serial, entry] of away.current) {
+        if (flights.current.get(serial)?.conversationId !== current.conversationId) continue;
+        entry.left = current.messages;
+        applyAway(serial, []);
+      }
+      return { loading: false, requestPhase: 'idle', streamNotice: null };
+    },
+    [applyAway],
+  );
 
   const retry = useCallback(() => {
     const last = lastUserMessage(state.current.messages);
@@ -208,5 +368,5 @@ export function useChatController({ state, update, t, jiraHook }: Options) {
     [],
   );
 
-  return { send, stop, retry, feedback, handleChunk };
+  return { send, stop, retry, feedback, handleChunk, detach, leftBehind };
 }

@@ -33,12 +33,19 @@ export function useFollowConversation(
 ) {
   const [newBelow, setNewBelow] = useState(false);
   const seen = useRef(messages);
+  const check = useRef<number | null>(null);
+
+  const dropCheck = useCallback(() => {
+    if (check.current !== null) cancelAnimationFrame(check.current);
+    check.current = null;
+  }, []);
 
   const toEnd = useCallback(() => {
     const element = scroller.current;
     if (element) element.scrollTop = element.scrollHeight;
+    dropCheck();
     setNewBelow(false);
-  }, [scroller]);
+  }, [scroller, dropCheck]);
 
   useLayoutEffect(() => {
     const element = scroller.current;
@@ -46,9 +53,24 @@ export function useFollowConversation(
     seen.current = messages;
     if (!element) return;
     if (change === 'sent') toEnd();
-    else if (change === 'replaced') setNewBelow(false);
-    else if (change === 'arrived' && distanceToEnd(element) > AT_END_SLACK) setNewBelow(true);
-  }, [scroller, messages, toEnd]);
+    else if (change === 'replaced') {
+      dropCheck();
+      setNewBelow(false);
+    } else if (change === 'arrived') {
+      // Measured after the next rendering update, not now: a reply that has just finished holds
+      // its text in groups the browser lays out only once they are on screen, and until then each
+      // counts at an estimated height that would read as content below.
+      dropCheck();
+      check.current = requestAnimationFrame(() => {
+        check.current = requestAnimationFrame(() => {
+          check.current = null;
+          if (distanceToEnd(element) > AT_END_SLACK) setNewBelow(true);
+        });
+      });
+    }
+  }, [scroller, messages, toEnd, dropCheck]);
+
+  useEffect(() => dropCheck, [dropCheck]);
 
   // Reaching the end by any means takes the offer back.
   useEffect(() => {

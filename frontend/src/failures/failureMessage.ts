@@ -6,9 +6,9 @@ import { readableFailure } from './readableFailure';
 
 const detailsOf = new WeakMap<ConversationMessage, string>();
 
-export function failureMessage(fill: (error: string) => string, text: string): ConversationMessage {
+export function failureMessage(fill: (error: string) => string, text: string, action?: ConversationMessage['action']): ConversationMessage {
   const { summary, details } = readableFailure(text);
-  const message: ConversationMessage = { role: 'system', content: fill(summary) };
+  const message: ConversationMessage = { role: 'system', content: fill(summary), ...(action ? { action } : {}) };
   if (details !== null) detailsOf.set(message, details);
   return message;
 }

@@ -3,6 +3,7 @@
 // inline first). Every state of the row has the same height, so the list around it never moves.
 import { useEffect, useRef, type KeyboardEvent } from 'react';
 import { useTranslation } from 'react-i18next';
+import { totalsLine } from '../chat/usageTotals';
 import type { ConversationSummary } from './historyCommands';
 import { ROW_HEIGHT } from './sidebarEntries';
 
@@ -49,7 +50,7 @@ function onEscape(event: KeyboardEvent, callOff: () => void) {
 }
 
 export function ConversationRow({ summary, mode, takeFocus, onOpen, onMode, onRename, onDelete }: Props) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const openButton = useRef<HTMLButtonElement>(null);
   const field = useRef<HTMLInputElement>(null);
   const cancel = () => onMode('shown', true);
@@ -113,6 +114,8 @@ export function ConversationRow({ summary, mode, takeFocus, onOpen, onMode, onRe
     );
   }
 
+  // The row's tooltip: the model it talked to and what it used, when the store knows.
+  const usage = [summary.model, totalsLine(t, summary.totals, i18n.language)].filter((part) => part).join(' · ');
   const rename = t('history.rename', { defaultValue: 'Rename' });
   const remove = t('history.delete', { defaultValue: 'Delete' });
   return (
@@ -121,6 +124,7 @@ export function ConversationRow({ summary, mode, takeFocus, onOpen, onMode, onRe
         ref={openButton}
         type="button"
         onClick={onOpen}
+        title={usage === '' ? undefined : usage}
         className="flex h-full min-w-0 flex-1 items-center gap-2 rounded-lg px-2 text-start focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-inset focus-visible:ring-ring"
       >
         <span aria-hidden="true">💬</span>

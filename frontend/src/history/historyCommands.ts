@@ -4,7 +4,7 @@
 // itself, except the status, which answers what a machine without the store would report.
 import { invoke, isNative, unavailable } from '../bridge';
 import { commandName } from '../contract';
-import type { ChatThread } from '../domain';
+import type { ChatSettings, ChatThread, UsageTotals } from '../domain';
 
 const COMMAND = {
   status: commandName('history_status'),
@@ -37,6 +37,7 @@ export interface ConversationSummary {
   message_count: number;
   provider: string | null;
   model: string | null;
+  totals?: UsageTotals | null;
 }
 
 export interface ConversationPage {
@@ -59,6 +60,8 @@ export interface HistoryMessage {
   inputTokens?: number;
   outputTokens?: number;
   cost?: number;
+  model?: string;
+  tokensPerSecond?: number;
 }
 
 /** A search hit: `marks` are [start, end) pairs in UTF-16 code units of `snippet`. */
@@ -103,9 +106,18 @@ export function openConversation(id: string): Promise<ChatThread> {
   return call('openConversation', COMMAND.open, { id });
 }
 
-/** Writes `messages` at positions `startPosition`… of the conversation, creating it on its first. */
-export function saveMessages(conversationId: string, startPosition: number, messages: HistoryMessage[]): Promise<{ id: string; message_count: number }> {
-  return call('saveMessages', COMMAND.saveMessages, { conversationId, startPosition, messages });
+/**
+ * Writes `messages` at positions `startPosition`… of the conversation, creating it on its first;
+ * `settings`, when given, replace the conversation's stored ones.
+ */
+export function saveMessages(
+  conversationId: string,
+  startPosition: number,
+  messages: HistoryMessage[],
+  settings?: ChatSettings,
+): Promise<{ id: string; message_count: number }> {
+  const args = { conversationId, startPosition, messages };
+  return call('saveMessages', COMMAND.saveMessages, settings === undefined ? args : { ...args, settings });
 }
 
 export async function renameConversation(id: string, title: string): Promise<void> {

@@ -76,6 +76,11 @@ export class HistoryWriter {
     if (id !== null) this.enqueue({ id, messages, flush: false });
   }
 
+  /** A conversation that is not open changed (a reply going on after it was left): what became final is written. */
+  write(id: string, messages: readonly ConversationMessage[]): void {
+    this.enqueue({ id, messages, flush: false });
+  }
+
   /** The conversation is being left: everything not yet written is written, a streaming reply as partial. */
   flush(id: string, messages: readonly ConversationMessage[]): void {
     this.enqueue({ id, messages, flush: true });

@@ -1,11 +1,14 @@
 // The history's actions over the main view: New Chat and Home leave the open conversation (what is
 // not yet written is written first), a stored one opens from the sidebar under its own id, one is
 // deleted. Each action works on the newest state, so a reply that ended in the same moment is
-// written whole.
+// written whole. A reply still running when its conversation is left goes on into that
+// conversation (the chat carries it); the chat it leaves for starts empty, with the last choice
+// of model, or the opened conversation's own.
 import { useCallback, useMemo, useRef } from 'react';
 import type { TFunction } from 'i18next';
 import { failureText } from '../bridge';
-import type { ConversationMessage, FoundMessage, UpdateState } from '../domain';
+import { newChatSettings } from '../backends/lastChoice';
+import type { ChatSettings, ConversationMessage, FoundMessage, RequestPhase, UpdateState } from '../domain';
 import { newConversationId } from './conversationId';
 import { deleteConversation, openConversation } from './historyCommands';
 import { historyChanges } from './historyChanges';
@@ -21,16 +24,31 @@ export interface HistoryState {
   historyOpen: boolean;
   /** The message a search hit led to, to bring into view once the conversation shows. */
   foundMessage: FoundMessage | null;
+  chatSettings: ChatSettings;
+  loading: boolean;
+  requestPhase: RequestPhase;
+  streamNotice: string | null;
 }
+
+/** The chat's side of leaving a conversation while its reply may still run. */
+export interface RunningReply {
+  /** Before the change that leaves: the reply is carried on into its own conversation. */
+  detach: () => void;
+  /** Inside that change: the view it answers is ready for a new prompt. */
+  leftBehind: (current: HistoryState) => Partial<HistoryState>;
+}
+
+const noReply: RunningReply = { detach: () => {}, leftBehind: () => ({}) };
 
 interface Options {
   /** The state of the last render. */
   state: { readonly current: HistoryState };
   update: UpdateState<HistoryState>;
   t: TFunction;
+  reply?: RunningReply;
 }
 
-export function useHistory({ state, update, t }: Options) {
+export function useHistory({ state, update, t, reply = noReply }: Options) {
   const changes = useMemo(() => historyChanges(), []);
   const writing = useHistoryWriter({ state, update, t, changes });
   useHistoryStart({ update, t, changes, storeUnusable: writing.alreadyTold });
@@ -43,28 +61,38 @@ export function useHistory({ state, update, t }: Options) {
   const leaving = useCallback(
     (current: HistoryState, fresh: string): Partial<HistoryState> => {
       writing.leave(current, fresh);
-      return { messages: [], conversationId: null, input: '', foundMessage: null };
+      return {
+        ...reply.leftBehind(current),
+        messages: [],
+        conversationId: null,
+        input: '',
+        foundMessage: null,
+        chatSettings: newChatSettings(),
+      };
     },
-    [writing],
+    [writing, reply],
   );
 
   const newChat = () => {
     const fresh = newConversationId();
+    reply.detach();
     update((current) => leaving(current, fresh));
   };
 
   /** The sidebar's New Chat: the same, and the sidebar gives way to the empty chat. */
   const newChatFromSidebar = () => {
     const fresh = newConversationId();
+    reply.detach();
     update((current) => ({ ...leaving(current, fresh), historyOpen: false }));
   };
 
   /** Home: the open conversation is written and left; the caller takes the chat off the screen. */
   const leaveConversation = () => {
     const fresh = newConversationId();
+    reply.detach();
     update((current) => {
       writing.leave(current, fresh);
-      return { conversationId: null, foundMessage: null };
+      return { ...reply.leftBehind(current), conversationId: null, foundMessage: null };
     });
   };
 
@@ -79,8 +107,12 @@ export function useHistory({ state, update, t }: Options) {
       return;
     }
     let messages: ConversationMessage[];
+    let chatSettings: ChatSettings;
     try {
-      messages = settled(await openConversation(id)).messages;
+      const thread = settled(await openConversation(id));
+      messages = thread.messages;
+      // A conversation kept before settings were stored was a relay conversation.
+      chatSettings = thread.settings ?? { provider: 'relay' };
     } catch (reason) {
       if (serial !== openings.current) return;
       const content = translate.current('history.openFailed', {
@@ -93,9 +125,11 @@ export function useHistory({ state, update, t }: Options) {
     if (serial !== openings.current) return;
     const fresh = newConversationId();
     writing.adopt(id, messages);
+    if (state.current.conversationId !== id) reply.detach();
     update((current) => {
-      if (current.conversationId !== id) writing.leave(current, fresh);
-      return { messages, conversationId: id, historyOpen: false, foundMessage: found };
+      if (current.conversationId === id) return { messages, conversationId: id, historyOpen: false, foundMessage: found };
+      writing.leave(current, fresh);
+      return { ...reply.leftBehind(current), messages, conversationId: id, historyOpen: false, foundMessage: found, chatSettings };
     });
   };
 
@@ -109,5 +143,5 @@ export function useHistory({ state, update, t }: Options) {
   const toggleSidebar = () => update((current) => ({ historyOpen: !current.historyOpen }));
   const closeSidebar = () => update({ historyOpen: false });
 
-  return { changes, newChat, newChatFromSidebar, leaveConversation, open, remove, toggleSidebar, closeSidebar };
+  return { changes, newChat, newChatFromSidebar, leaveConversation, open, remove, toggleSidebar, closeSidebar, writeAway: writing.writeAway };
 }

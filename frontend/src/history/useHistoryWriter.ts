@@ -6,7 +6,7 @@
 import { useCallback, useEffect, useRef } from 'react';
 import type { TFunction } from 'i18next';
 import { failureText } from '../bridge';
-import type { ConversationMessage, UpdateState } from '../domain';
+import type { ChatSettings, ConversationMessage, UpdateState } from '../domain';
 import { newConversationId } from './conversationId';
 import { saveMessages } from './historyCommands';
 import type { HistoryChanges } from './historyChanges';
@@ -17,6 +17,8 @@ export interface WrittenState {
   messages: ConversationMessage[];
   /** The open conversation's id in the store; null until its first message, and after it is left. */
   conversationId: string | null;
+  /** Stored with the conversation at each write. */
+  chatSettings?: ChatSettings;
 }
 
 interface Options {
@@ -60,8 +62,12 @@ export function useHistoryWriter({ state, update, t, changes }: Options) {
     [update],
   );
 
+  // Each conversation's settings as last seen, sent with its writes (also once it is no longer open).
+  const settingsOf = useRef(new Map<string, ChatSettings>());
+
   useEffect(() => {
-    const created = new HistoryWriter({ save: saveMessages, onFailure: tellFailure, onWritten: () => changes.notify() });
+    const save = (id: string, start: number, messages: Parameters<typeof saveMessages>[2]) => saveMessages(id, start, messages, settingsOf.current.get(id));
+    const created = new HistoryWriter({ save, onFailure: tellFailure, onWritten: () => changes.notify() });
     writer.current = created;
     return () => {
       created.stop();
@@ -69,7 +75,22 @@ export function useHistoryWriter({ state, update, t, changes }: Options) {
     };
   }, [tellFailure, changes]);
 
-  const { messages, conversationId } = state.current;
+  const { messages, conversationId, chatSettings } = state.current;
+  if (conversationId !== null && chatSettings !== undefined) settingsOf.current.set(conversationId, chatSettings);
+
+  // A stored conversation's settings changed (another model picked, a system prompt edited): they
+  // are written at once, with no message, so reopening it brings them back even when nothing more
+  // is sent. The first sight of a conversation (just made, or opened) changes nothing stored.
+  const settingsSeen = useRef(new Map<string, string>());
+  const settingsText = chatSettings === undefined ? null : JSON.stringify(chatSettings);
+  useEffect(() => {
+    if (conversationId === null || settingsText === null) return;
+    const before = settingsSeen.current.get(conversationId);
+    settingsSeen.current.set(conversationId, settingsText);
+    if (before === undefined || before === settingsText) return;
+    // A failure here is not told: the conversation's next write carries the same settings.
+    saveMessages(conversationId, 0, [], JSON.parse(settingsText) as ChatSettings).catch(() => {});
+  }, [conversationId, settingsText]);
 
   // A conversation's first prompt or reply gives it its id.
   useEffect(() => {
@@ -115,6 +136,11 @@ export function useHistoryWriter({ state, update, t, changes }: Options) {
     [idOf],
   );
 
+  /** Conversation `id`, no longer open, changed: its reply went on after the user left it. */
+  const writeAway = useCallback((id: string, messages: readonly ConversationMessage[]) => {
+    writer.current?.write(id, messages);
+  }, []);
+
   /** `messages` were read from the store as conversation `id`: nothing of them needs writing. */
   const adopt = useCallback((id: string, messages: readonly ConversationMessage[]) => {
     detached.current = 0;
@@ -142,5 +168,5 @@ export function useHistoryWriter({ state, update, t, changes }: Options) {
     told.current = true;
   }, []);
 
-  return { leave, adopt, forget, alreadyTold };
+  return { leave, adopt, forget, alreadyTold, writeAway };
 }

@@ -11,6 +11,17 @@ function translatedKeys(code: string): string[] {
   return Object.keys(english).filter((key) => dictionary[key] !== english[key]).sort();
 }
 
+const placeholders = (text: string) => (text.match(/{{\w+}}|\n/g) ?? []).sort();
+
+// Names, units and figures that read the same in every language.
+const SAME_IN_EVERY_LANGUAGE = ['picker.claude', 'picker.mlx', 'picker.ollama', 'reply.cost', 'reply.speed'];
+// The model picker, the chat settings, the Claude key and the replies' footers, translated everywhere.
+const MODELS_AND_REPLIES = Object.keys(english).filter(
+  (key) =>
+    (/^(picker|chatSettings|reply|failures)\./.test(key) || key.startsWith('settings.claude') || key === 'share.totals') &&
+    !SAME_IN_EVERY_LANGUAGE.includes(key),
+);
+
 const FIVE = [
   'settings.quorvexHint',
   'status.connectedQuorvex',
@@ -46,6 +57,7 @@ const SPANISH_UNTRANSLATED = [
   'main.welcome',
   'status.error',
   ...Object.keys(english).filter((key) => key.startsWith('streaming.')),
+  ...SAME_IN_EVERY_LANGUAGE,
   ...Object.keys(english).filter(
     (key) =>
       key.startsWith('welcome.') &&
@@ -62,20 +74,20 @@ function expectedCoverage(code: string): string[] {
       return Object.keys(english).filter((key) => !SPANISH_UNTRANSLATED.includes(key));
     case 'ar':
     case 'fr':
-      return NINETEEN;
+      return [...NINETEEN, ...MODELS_AND_REPLIES];
     case 'de':
-      return without(NINETEEN, 'message.system');
+      return [...without(NINETEEN, 'message.system'), ...MODELS_AND_REPLIES];
     case 'ja':
     case 'ko':
-      return without(NINETEEN, 'message.ai');
+      return [...without(NINETEEN, 'message.ai'), ...MODELS_AND_REPLIES];
     default:
-      return FIVE;
+      return [...FIVE, ...MODELS_AND_REPLIES];
   }
 }
 
 describe('the dictionaries', () => {
   it('exist for every language and hold exactly the keys of the English one', () => {
-    expect(englishKeys).toHaveLength(52);
+    expect(englishKeys).toHaveLength(87);
     for (const { code } of LANGUAGES) {
       expect(Object.keys(DICTIONARIES[code]).sort(), code).toEqual(englishKeys);
       for (const text of Object.values(DICTIONARIES[code])) expect(text.trim(), code).not.toBe('');
@@ -100,6 +112,9 @@ describe('the dictionaries', () => {
       expect(dictionary['status.error'], code).toContain('{{error}}');
       expect(dictionary['welcome.getFreeTrialLink'], code).toMatch(/1[.,]00/);
       if (code !== 'en') expect(dictionary['settings.quorvexHint'], code).not.toMatch(/{{|quorvex-api/);
+      for (const key of [...SAME_IN_EVERY_LANGUAGE, ...MODELS_AND_REPLIES]) {
+        expect(placeholders(dictionary[key]), `${code} ${key}`).toEqual(placeholders(english[key]));
+      }
     }
     expect(DICTIONARIES.es['welcome.getFreeTrialLink']).toBe('Obtén $1.00 de prueba gratuita →');
     expect(DICTIONARIES.de['welcome.getFreeTrialLink']).toBe('Kostenlose Testversion für 1,00 $ erhalten →');

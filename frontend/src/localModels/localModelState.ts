@@ -13,6 +13,8 @@ export interface LocalModelState {
   localLlmBaseUrl: string;
   localLlmStatus: LocalLlmStatus;
   localLlmModels: string[];
+  /** The models of the MLX-LM server at its default address, when it answered its last check. */
+  mlxModels: string[];
   /** Why the last check or installation failed; never shown, only told to the concierge. */
   localLlmLastError?: string;
   installStatus: InstallStatus;
@@ -24,11 +26,14 @@ export interface LocalModelState {
 
 export function initialLocalModelState(): LocalModelState {
   return {
-    // On unless the user switched it off.
+    // On unless the user switched it off. The switch decides whether local models are offered in
+    // the model picker; they appear there only after a check found them anyway, so on costs a
+    // fresh profile nothing and shows them as soon as they exist.
     useLocalLlm: (readSetting(STORAGE_KEYS.useLocalLlm) ?? '1') === '1',
     localLlmBaseUrl: readSetting(STORAGE_KEYS.localLlmBaseUrl) ?? DEFAULT_LOCAL_LLM_BASE_URL,
     localLlmStatus: 'idle',
     localLlmModels: [],
+    mlxModels: [],
     installStatus: 'idle',
     conciergeResponse: null,
     conciergeStep: 0,

@@ -242,9 +242,9 @@ describe('the main view', () => {
     expect(screen.getByRole('button', { name: '履歴' })).toBeTruthy();
     expect(screen.getByRole('button', { name: 'Home' })).toBeTruthy();
     expect(localStorage.getItem('quorvex_ui_language')).toBe('ja');
-    fireEvent.change(screen.getByRole('combobox'), { target: { value: 'he' } });
+    fireEvent.change(select, { target: { value: 'he' } });
     expect(document.documentElement.dir).toBe('rtl');
-    fireEvent.change(screen.getByRole('combobox'), { target: { value: 'en' } });
+    fireEvent.change(select, { target: { value: 'en' } });
     expect(document.documentElement.dir).toBe('ltr');
   });
 

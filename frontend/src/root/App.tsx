@@ -5,7 +5,11 @@ import { I18nextProvider, useTranslation } from 'react-i18next';
 import { useCoreAnswer } from '../useCoreAnswer';
 import { AppearancePanel } from '../appearance/AppearancePanel';
 import { useAppearance } from '../appearance/useAppearance';
+import { pickerChoices, type Choice } from '../backends/choices';
+import { writeLastChoice } from '../backends/lastChoice';
+import { ChatSettingsBar } from '../chat/ChatSettingsBar';
 import { hasUserMessage } from '../chat/chatFlow';
+import { totalsOf } from '../chat/usageTotals';
 import { Composer } from '../chat/Composer';
 import type { JiraHook } from '../chat/jiraHook';
 import { MessageList } from '../chat/MessageList';
@@ -18,11 +22,13 @@ import { appendDebugEntry } from '../debugLog';
 import { DebugLogButton } from '../debugLogViewer/DebugLogButton';
 import { DebugLogViewer } from '../debugLogViewer/DebugLogViewer';
 import { useDebugLogViewer } from '../debugLogViewer/useDebugLogViewer';
-import type { StateChange } from '../domain';
+import type { ConversationMessage, FailureAction, StateChange } from '../domain';
 import { HistoryFilesPanel } from '../history/HistoryFilesPanel';
 import { HistorySidebar } from '../history/HistorySidebar';
 import { useHistory } from '../history/useHistory';
+import { effectiveBaseUrl } from '../localModels/localModelState';
 import { useLocalModelStore } from '../localModels/useLocalModelStore';
+import { useMlxProbe } from '../localModels/useMlxProbe';
 import { applyLanguage, i18n } from '../i18n/setup';
 import { JiraPanel } from '../jira/JiraPanel';
 import { useJiraTicketHook } from '../jira/useJiraTicketHook';
@@ -30,9 +36,11 @@ import { LanguageSelection } from '../onboarding/LanguageSelection';
 import { PrivacyConsent } from '../onboarding/PrivacyConsent';
 import { useOnboarding } from '../onboarding/useOnboarding';
 import { WelcomeScreen } from '../onboarding/WelcomeScreen';
+import { ClaudeKeyField } from '../settings/ClaudeKeyField';
 import { ConnectionPanel } from '../settings/ConnectionPanel';
 import { SettingsDrawer } from '../settings/SettingsDrawer';
 import { UsagePanel } from '../settings/UsagePanel';
+import { useClaudeKey } from '../settings/useClaudeKey';
 import { useRelayKey } from '../settings/useRelayKey';
 import { ShareDialog } from '../share/ShareDialog';
 import { UpdatesPanel } from '../updates/UpdatesPanel';
@@ -76,9 +84,30 @@ function Root({ jiraHook }: { jiraHook?: JiraHook }) {
   latest.current = state;
 
   const ticketHook = useJiraTicketHook({ update, t });
-  const chat = useChatController({ state: latest, update, t, jiraHook: jiraHook ?? ticketHook });
-  useCompanion({ language: state.language, update, load: companionAtStart });
   const localModels = useLocalModelStore();
+  useMlxProbe(localModels);
+  // What the back ends can take, read as a prompt is sent: local models only from their last check.
+  const backends = useCallback(() => {
+    const local = localModels.latest.current;
+    return {
+      claudeKeySaved: latest.current.claudeKeySaved,
+      ollamaModels: local.useLocalLlm && local.localLlmStatus === 'ready' ? local.localLlmModels : [],
+      mlxModels: local.useLocalLlm ? local.mlxModels : [],
+      ollamaBaseUrl: effectiveBaseUrl(local.localLlmBaseUrl),
+    };
+  }, [localModels.latest]);
+  // The history writes a conversation the user left while its reply ran; it is made below.
+  const writeAway = useRef<(id: string, messages: readonly ConversationMessage[]) => void>(() => {});
+  const chat = useChatController({
+    state: latest,
+    update,
+    t,
+    jiraHook: jiraHook ?? ticketHook,
+    backends,
+    writeAway: useCallback((id: string, messages: readonly ConversationMessage[]) => writeAway.current(id, messages), []),
+  });
+  useCompanion({ language: state.language, update, load: companionAtStart });
+  const claudeKey = useClaudeKey({ update });
   const logDebug = (entry: Parameters<typeof appendDebugEntry>[1]) =>
     update((current) => ({ debugLog: appendDebugEntry(current.debugLog, entry) }));
 
@@ -101,12 +130,39 @@ function Root({ jiraHook }: { jiraHook?: JiraHook }) {
 
   const relayKey = useRelayKey({ state, update, t, savedKey: relayKeyAtStart });
   const onboarding = useOnboarding(update);
-  const history = useHistory({ state: latest, update, t });
+  const reply = useMemo(() => ({ detach: chat.detach, leftBehind: chat.leftBehind }), [chat.detach, chat.leftBehind]);
+  const history = useHistory({ state: latest, update, t, reply });
+  writeAway.current = history.writeAway;
   const survey = useSurvey(state.messages.length, update);
   const appearance = useAppearance();
   const debugViewer = useDebugLogViewer();
   const updates = useUpdateCheck(state.appVersion);
   const shared = useMemo(() => sharedForm(state.messages), [state.messages]);
+  const local = localModels.state;
+  const choices = useMemo(
+    () =>
+      pickerChoices({
+        engineModel: state.engineModel,
+        useLocalModels: local.useLocalLlm,
+        ollamaModels: local.localLlmStatus === 'ready' ? local.localLlmModels : [],
+        mlxModels: local.mlxModels,
+      }),
+    [state.engineModel, local.useLocalLlm, local.localLlmStatus, local.localLlmModels, local.mlxModels],
+  );
+
+  /** Opens the settings drawer at the part a failure or a choice needs. */
+  const openSettingsAt = (settingsFocus: 'claudeKey' | 'localModels') => update({ showSettings: true, settingsFocus });
+  const onAction = (action: FailureAction) => openSettingsAt(action === 'openClaudeKey' ? 'claudeKey' : 'localModels');
+  const choose = (choice: Choice) => {
+    writeLastChoice(choice);
+    update((current) => ({
+      chatSettings: { ...current.chatSettings, provider: choice.provider, ...(choice.model === null ? { model: undefined } : { model: choice.model }) },
+    }));
+    // Claude needs the user's key: picking it without one leads to the key's field.
+    if (choice.provider === 'claude' && !state.claudeKeySaved) openSettingsAt('claudeKey');
+  };
+  const onRelay = state.chatSettings.provider === 'relay';
+  const composerReady = !onRelay || isConnected(state);
 
   const screen = selectScreen(state);
   if (screen === 'privacy') return <PrivacyConsent onAccept={onboarding.acceptPrivacy} />;
@@ -137,12 +193,31 @@ function Root({ jiraHook }: { jiraHook?: JiraHook }) {
           history.leaveConversation();
           onboarding.backToWelcome();
         }}
-        onSettings={() => update((current) => ({ showSettings: !current.showSettings }))}
+        onSettings={() => update((current) => ({ showSettings: !current.showSettings, settingsFocus: null }))}
         onCompanion={showCompanionWindow}
       />
       {state.showSettings && (
         <SettingsDrawer
-          connection={<ConnectionPanel apiKey={state.apiKey} keyStatus={state.keyStatus} onEdit={relayKey.editKey} onConnect={() => void relayKey.connect()} onDebugEntry={logDebug} localModels={localModels} />}
+          connection={
+            <ConnectionPanel
+              apiKey={state.apiKey}
+              keyStatus={state.keyStatus}
+              onEdit={relayKey.editKey}
+              onConnect={() => void relayKey.connect()}
+              onDebugEntry={logDebug}
+              localModels={localModels}
+              focusLocalModels={state.settingsFocus === 'localModels'}
+              claudeKey={
+                <ClaudeKeyField
+                  saved={state.claudeKeySaved}
+                  status={state.claudeKeyStatus}
+                  focus={state.settingsFocus === 'claudeKey'}
+                  onSave={(key) => void claudeKey.save(key)}
+                  onRemove={() => void claudeKey.remove()}
+                />
+              }
+            />
+          }
           panels={[
             <UsagePanel key="usage" remainingCredits={state.remainingCredits} language={state.language} />,
             <AppearancePanel key="appearance" appearance={appearance} />,
@@ -159,19 +234,29 @@ function Root({ jiraHook }: { jiraHook?: JiraHook }) {
           companion={state.companion}
           loading={state.loading}
           onFeedback={chat.feedback}
+          onAction={onAction}
           found={state.foundMessage}
         />
-        <StreamingIndicator phase={state.requestPhase} startTime={state.requestStartTime} />
+        <StreamingIndicator phase={state.requestPhase} startTime={state.requestStartTime} notice={state.streamNotice} />
         <Composer
           id={COMPOSER_ID}
           value={state.input}
-          connected={isConnected(state)}
+          connected={composerReady}
           loading={state.loading}
           canRetry={hasUserMessage(state.messages)}
           onChange={(input) => update({ input })}
           onSend={(text) => void chat.send(text)}
           onStop={chat.stop}
           onRetry={chat.retry}
+          stopHint={onRelay ? t('picker.relayHint') : undefined}
+          toolbar={
+            <ChatSettingsBar
+              choices={choices}
+              settings={state.chatSettings}
+              onChoose={choose}
+              onSystemPrompt={(systemPrompt) => update((current) => ({ chatSettings: { ...current.chatSettings, systemPrompt } }))}
+            />
+          }
         />
       </main>
       {state.historyOpen && (
@@ -183,7 +268,7 @@ function Root({ jiraHook }: { jiraHook?: JiraHook }) {
           onClose={history.closeSidebar}
         />
       )}
-      {state.shareOpen && <ShareDialog messages={shared} onClose={() => update({ shareOpen: false })} />}
+      {state.shareOpen && <ShareDialog messages={shared} totals={totalsOf(state.messages)} onClose={() => update({ shareOpen: false })} />}
       {debugViewer.open && (
         <DebugLogViewer entries={state.debugLog} filter={debugViewer.filter} onFilter={debugViewer.setFilter} onClose={debugViewer.close} />
       )}

@@ -1,5 +1,6 @@
 // The record the root of the interface owns: everything more than one screen or panel reads.
 // Each feature declares the part it reads and changes; this record is all of them together.
+import { newChatSettings } from '../backends/lastChoice';
 import type { ChatState } from '../chat/useChatController';
 import type { SurveyState } from '../chat/useSurvey';
 import type { CompanionInfo } from '../commands';
@@ -9,11 +10,12 @@ import type { ConversationMessage, FoundMessage, KeyStatus, RequestPhase } from 
 import type { HistoryState } from '../history/useHistory';
 import { normaliseLanguage } from '../i18n/languages';
 import type { OnboardingState } from '../onboarding/useOnboarding';
+import type { ClaudeKeyState } from '../settings/useClaudeKey';
 import type { RelayKeyState } from '../settings/useRelayKey';
 import { readSetting, STORAGE_KEYS } from '../storage';
 
 export interface MainViewState
-  extends OnboardingState, ChatState, RelayKeyState, HistoryState, CompanionViewState, SurveyState {
+  extends OnboardingState, ChatState, RelayKeyState, ClaudeKeyState, HistoryState, CompanionViewState, SurveyState {
   privacyPending: boolean;
   languagePending: boolean;
   showWelcome: boolean;
@@ -67,6 +69,12 @@ export function initialMainViewState(): MainViewState {
     foundMessage: null,
     debugLog: [],
     relayUnreachable: false,
+    chatSettings: newChatSettings(),
+    streamNotice: null,
+    settingsFocus: null,
+    claudeKeySaved: false,
+    claudeKeyStatus: { kind: 'idle' },
+    engineModel: null,
   };
 }
 

@@ -1,5 +1,6 @@
-// The top of the settings drawer: the relay key and its check, and below a thin rule the local
-// model's part.
+// The top of the settings drawer: the relay key and its check, the Claude key, and below a thin
+// rule the local model's part.
+import { useEffect, useRef, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { hostName, keyPortalUrl, PRODUCT_SITE, RELAY_KEY_PREFIXES, withoutScheme } from '../config';
 import type { KeyStatus } from '../domain';
@@ -15,12 +16,22 @@ interface Props {
   /** Where the local part's debug entries go; until a log is handed in they are dropped. */
   onDebugEntry?: DebugSink;
   localModels?: LocalModelStore;
+  /** The Claude key's field, when the chat can use Claude. */
+  claudeKey?: ReactNode;
+  /** The drawer was opened to bring the user to the local models. */
+  focusLocalModels?: boolean;
 }
 
 const dropEntry: DebugSink = () => {};
 
-export function ConnectionPanel({ apiKey, keyStatus, onEdit, onConnect, onDebugEntry = dropEntry, localModels }: Props) {
+export function ConnectionPanel({ apiKey, keyStatus, onEdit, onConnect, onDebugEntry = dropEntry, localModels, claudeKey, focusLocalModels = false }: Props) {
   const { t } = useTranslation();
+  const localPart = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    if (!focusLocalModels) return;
+    localPart.current?.scrollIntoView?.({ block: 'nearest' });
+    localPart.current?.focus();
+  }, [focusLocalModels]);
   const blank = apiKey.trim() === '';
   const validating = keyStatus === 'validating';
 
@@ -72,8 +83,16 @@ export function ConnectionPanel({ apiKey, keyStatus, onEdit, onConnect, onDebugE
           </button>
         </div>
       </section>
+      {claudeKey !== undefined && (
+        <>
+          <hr className="border-border" />
+          {claudeKey}
+        </>
+      )}
       <hr className="border-border" />
-      <LocalModelPanel apiKey={apiKey} onDebugEntry={onDebugEntry} store={localModels} />
+      <div ref={localPart} tabIndex={-1} className="rounded-lg focus:outline-none focus-visible:ring-2 focus-visible:ring-ring">
+        <LocalModelPanel apiKey={apiKey} onDebugEntry={onDebugEntry} store={localModels} />
+      </div>
     </div>
   );
 }

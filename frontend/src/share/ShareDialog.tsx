@@ -2,19 +2,23 @@
 // it as a JSON or markdown file. It stays open after each action, and only its ✕ closes it, so a
 // stray click beside it never loses the "copied" mark.
 import { useTranslation } from 'react-i18next';
-import type { ConversationMessage } from '../domain';
+import { totalsLine } from '../chat/usageTotals';
+import type { ConversationMessage, UsageTotals } from '../domain';
 import { useShare } from './useShare';
 
 interface Props {
   messages: readonly ConversationMessage[];
   onClose: () => void;
+  /** The conversation's tokens and cost, when known. */
+  totals?: UsageTotals;
 }
 
 const ACTION_CLASS =
   'w-full rounded-xl bg-white/[0.08] px-4 py-3 text-start text-sm font-semibold text-slate-100 transition hover:bg-white/[0.14] focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring';
 
-export function ShareDialog({ messages, onClose }: Props) {
-  const { t } = useTranslation();
+export function ShareDialog({ messages, onClose, totals }: Props) {
+  const { t, i18n } = useTranslation();
+  const usage = totalsLine(t, totals, i18n.language);
   const share = useShare(messages);
 
   return (
@@ -38,6 +42,11 @@ export function ShareDialog({ messages, onClose }: Props) {
             {messages.length} {t('share.messages', { defaultValue: 'messages' })}
           </bdi>
         </p>
+        {usage !== null && (
+          <p data-testid="share-totals" className="text-xs text-slate-400">
+            <bdi>{t('share.totals', { totals: usage })}</bdi>
+          </p>
+        )}
         <div className="mt-4 space-y-2">
           <button type="button" className={ACTION_CLASS} onClick={() => void share.copyText()}>
             {share.copied ? '✓ Copied!' : `📋 ${t('share.copyText', { defaultValue: 'Copy as Text' })}`}

@@ -19,6 +19,29 @@ export interface StreamedReply {
   waitMs?: number;
   /** Answer the command once the stream has begun, as a direct query does, not after its end. */
   answerFirst?: boolean;
+  /** The model the chunks name; "quorvex-api" by default. */
+  model?: string;
+  /** A "notice" chunk sent before the text (what the engine says while it waits). */
+  notice?: string | null;
+}
+
+/** The engine as the stand-in plays it. */
+export interface StandInEngine {
+  /** Its default model; "claude-sonnet-4-5" by default. */
+  model?: string;
+  /** What `claude_check_key` answers; "valid" by default. */
+  keyCheck?: 'valid' | 'refused' | 'unreachable';
+  keyCheckDetail?: string;
+  /** `query` fails with this text instead of streaming. */
+  queryError?: string | null;
+}
+
+/** The local servers as the stand-in plays them: none answers unless it holds a model. */
+export interface StandInLocal {
+  ollamaModels?: string[];
+  mlxModels?: string[];
+  /** `local_llm_chat` fails with this text instead of streaming. */
+  chatError?: string | null;
 }
 
 export interface CoreStandInSetup {
@@ -39,8 +62,12 @@ export interface CoreStandInSetup {
    * "held" stays open until the page's `window.__answerQuery` answers it. Absent, it has no answer.
    */
   query?: ((params: Record<string, unknown>) => unknown) | { streamed: StreamedReply } | 'held';
-  /** The cancel command; absent, it fails as a core without it does. */
+  /** The cancel command; absent, it fails as a core without it does. It also stops a direct query's stream. */
   cancel?: (queryId: string) => void;
+  engine?: StandInEngine;
+  local?: StandInLocal;
+  /** How direct queries (engine and local) stream; they always answer as their stream starts. */
+  direct?: Partial<StreamedReply>;
   /** The conversations the history holds at start, newest first, as the history exports them. */
   history?: readonly SeededThread[];
   /** What `history_status` answers; a ready store with no notice by default. */

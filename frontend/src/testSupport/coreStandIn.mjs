@@ -22,6 +22,9 @@ export function installCoreStandIn(setup) {
     validate,
     query,
     cancel,
+    engine = {},
+    local = {},
+    direct = {},
     history: seededHistory = [],
     historyStatus = { state: 'ready', notice: null, moved_to: null, detail: null },
     keepHistory = false,
@@ -50,26 +53,40 @@ export function installCoreStandIn(setup) {
   // does; with no pause the pieces come in one burst, faster than the page draws frames.
   // `window.__queryIds` lists the queries begun; `window.__streamsEnded` counts those whose last
   // chunk has been sent.
+  // A direct query (engine or local) that cancel_query stopped ends at its next piece with a
+  // closing chunk marked as stopped, as the core's does.
+  const cancelled = new Set();
   const streamReply = async (
     { prompt },
-    { reply, reasoning = '', pieceLength = 60, pauseMs = 15, waitMs = 3000, answerFirst = false },
+    { reply, reasoning = '', pieceLength = 60, pauseMs = 15, waitMs = 3000, answerFirst = false, model = 'quorvex-api', notice = null },
   ) => {
     const id = crypto.randomUUID();
     window.__queryIds = [...(window.__queryIds ?? []), id];
     const text = (/reason/i.test(prompt) ? reasoning : '') + reply;
     const chunk = (fields) => emit('stream-chunk', { ...fields, query_id: id });
+    const ended = () => {
+      window.__streamsEnded = (window.__streamsEnded ?? 0) + 1;
+    };
     const stream = async () => {
+      if (notice !== null) chunk({ event_type: 'notice', text: notice });
       if (/wait/i.test(prompt)) await sleep(waitMs);
       const characters = Array.from(text);
+      let sent = '';
       for (let index = 0; index < characters.length; index += pieceLength) {
-        chunk({ event_type: 'text_delta', text: characters.slice(index, index + pieceLength).join('') });
+        if (cancelled.has(id)) {
+          chunk({ event_type: 'stream_complete', text: sent, model, stopped: true });
+          return ended();
+        }
+        const piece = characters.slice(index, index + pieceLength).join('');
+        sent += piece;
+        chunk({ event_type: 'text_delta', text: piece });
         if (pauseMs > 0) await sleep(pauseMs);
       }
       chunk({ event_type: 'message_stop', input_tokens: 42, output_tokens: 310 });
-      chunk({ event_type: 'stream_complete', text, model: 'quorvex-api', input_tokens: 42, output_tokens: 310 });
-      window.__streamsEnded = (window.__streamsEnded ?? 0) + 1;
+      chunk({ event_type: 'stream_complete', text, model, input_tokens: 42, output_tokens: 310 });
+      ended();
     };
-    chunk({ event_type: 'message_start', model: 'quorvex-api' });
+    chunk({ event_type: 'message_start', model });
     if (answerFirst) void stream();
     else await stream();
     return {
@@ -117,23 +134,42 @@ export function installCoreStandIn(setup) {
       const prompt = messages.find((message) => message.role === 'user');
       return prompt ? Array.from(prompt.content).slice(0, TITLE_LENGTH).join('') : 'New Chat';
     };
+    // The counts and the model a message may carry, as saved and as read back.
+    const DETAILS = ['model', 'inputTokens', 'outputTokens', 'cost', 'tokensPerSecond'];
+    const details = (message) => Object.fromEntries(DETAILS.filter((key) => message[key] !== undefined && message[key] !== null).map((key) => [key, message[key]]));
     const stored = (message, status = 'done') => ({
       role: message.role,
       content: message.content,
       ...(typeof message.queryId === 'string' ? { queryId: message.queryId } : {}),
-      status: message.status ?? status,
+      status: message.status ?? (message.ending === 'stopped' || message.ending === 'failed' ? message.ending : status),
+      ...details(message),
     });
     // The page reads a streamed reply back as finished, whatever it was when it was written.
-    const readBack = (message) =>
-      message.queryId === undefined
-        ? { role: message.role, content: message.content }
-        : { role: message.role, content: message.content, queryId: message.queryId, streaming: false };
+    const readBack = (message) => ({
+      role: message.role,
+      content: message.content,
+      ...(message.queryId === undefined ? {} : { queryId: message.queryId, streaming: false }),
+      ...(message.status === 'stopped' || message.status === 'failed' ? { ending: message.status } : {}),
+      ...details(message),
+    });
+    // Sums over the messages, each present when any message has it.
+    const totalsOf = (conversation) => {
+      const totals = {};
+      for (const message of conversation.messages) {
+        for (const key of ['inputTokens', 'outputTokens', 'cost']) {
+          if (typeof message[key] === 'number') totals[key] = (totals[key] ?? 0) + message[key];
+        }
+      }
+      return Object.keys(totals).length === 0 ? {} : { totals };
+    };
     const asThread = (conversation) => ({
       id: conversation.id,
       title: conversation.title,
       messages: conversation.messages.map(readBack),
       createdAt: conversation.created_at,
       updatedAt: conversation.updated_at,
+      ...(conversation.settings ? { settings: conversation.settings } : {}),
+      ...totalsOf(conversation),
     });
     const summary = (conversation) => ({
       id: conversation.id,
@@ -141,8 +177,9 @@ export function installCoreStandIn(setup) {
       created_at: conversation.created_at,
       updated_at: conversation.updated_at,
       message_count: conversation.messages.length,
-      provider: null,
-      model: null,
+      provider: conversation.settings?.provider ?? null,
+      model: conversation.settings?.model ?? null,
+      ...totalsOf(conversation),
     });
     const newestFirst = () =>
       [...conversations.values()].sort((a, b) => b.updated_at - a.updated_at || b.sequence - a.sequence);
@@ -160,6 +197,7 @@ export function installCoreStandIn(setup) {
           updated_at: Number(thread.updatedAt) || Number(thread.createdAt) || Date.now(),
           messages,
           sequence: sequence - index,
+          ...(thread.settings && typeof thread.settings.provider === 'string' ? { settings: thread.settings } : {}),
         });
       });
     };
@@ -226,13 +264,24 @@ export function installCoreStandIn(setup) {
         return { conversations: matching.slice(offset ?? 0, (offset ?? 0) + count).map(summary), matching: matching.length, total: all.length };
       },
       history_open: ({ id }) => asThread(existing(id)),
-      history_save_messages: ({ conversationId, startPosition, messages }) => {
+      history_save_messages: ({ conversationId, startPosition, messages, settings = null }) => {
         writing();
         if (!Array.isArray(messages) || !messages.every(isMessage)) throw 'history_save_messages: messages must be a list of messages';
+        if (settings !== null && (typeof settings !== 'object' || typeof settings.provider !== 'string' || settings.provider.trim() === ''))
+          throw 'history_save_messages: settings must name a provider';
         const now = Date.now();
         let conversation = conversations.get(conversationId);
         const count = conversation?.messages.length ?? 0;
         if (startPosition > count) throw `startPosition ${startPosition} is beyond the ${count} messages of ${conversationId}`;
+        // A conversation is made by its first message; one that exists may take new settings alone.
+        const fresh = (value) => Object.fromEntries(Object.entries(value).filter(([, entry]) => entry !== undefined && entry !== null));
+        if (messages.length === 0) {
+          if (conversation && settings !== null) {
+            conversation.settings = fresh(settings);
+            keep();
+          }
+          return { id: conversationId, message_count: count };
+        }
         if (!conversation) {
           sequence += 1;
           conversation = { id: conversationId, title: 'New Chat', title_set_by_user: false, created_at: now, updated_at: now, messages: [], sequence };
@@ -240,6 +289,7 @@ export function installCoreStandIn(setup) {
         }
         messages.forEach((message, offset) => (conversation.messages[startPosition + offset] = stored(message)));
         conversation.updated_at = now;
+        if (settings !== null) conversation.settings = fresh(settings);
         if (!conversation.title_set_by_user) conversation.title = titleOf(conversation.messages);
         keep();
         return { id: conversationId, message_count: conversation.messages.length };
@@ -341,10 +391,45 @@ export function installCoreStandIn(setup) {
   else if (query && query.streamed) scripted.quorvex_query = ({ params }) => streamReply(params, query.streamed);
   if (cancel) {
     scripted.cancel_query = ({ queryId }) => {
+      cancelled.add(queryId);
       cancel(queryId);
       return null;
     };
   }
+
+  // Claude through the engine and the local servers: a key that is checked as `engine.keyCheck`
+  // says, the engine's default model, the models each local server holds, and direct queries
+  // that answer {"query_id"} as their stream starts (the reply, its pace and a notice from
+  // `direct`; a text of their own naming the model otherwise).
+  const {
+    model: engineModel = 'claude-sonnet-4-5',
+    keyCheck = 'valid',
+    keyCheckDetail = 'could not connect to api.anthropic.com',
+    queryError = null,
+  } = engine;
+  const { ollamaModels = [], mlxModels = [], chatError = null } = local;
+  let engineKey = '';
+  const directReply = (params, model) =>
+    streamReply(params, { reply: `A reply from ${model}.`, pieceLength: 4, pauseMs: 20, ...direct, answerFirst: true, model });
+  Object.assign(scripted, {
+    initialize: ({ params }) => {
+      engineKey = params?.api_key ?? '';
+      return { status: engineKey === '' ? 'needs_api_key' : 'ok', model: engineModel };
+    },
+    engine_status: () => ({ initialized: engineKey !== '', model: engineModel, api_base: 'https://api.anthropic.com', active_queries: 0 }),
+    claude_check_key: () => (keyCheck === 'unreachable' ? { status: keyCheck, detail: keyCheckDetail } : { status: keyCheck }),
+    query: ({ params }) => {
+      if (engineKey === '') throw 'no API key: set one with initialize';
+      if (queryError !== null) throw queryError;
+      return directReply(params, params.model ?? engineModel);
+    },
+    local_llm_probe: () => ({ running: ollamaModels.length > 0, models: ollamaModels, base_url: 'http://127.0.0.1:11434', error: ollamaModels.length > 0 ? null : 'Ollama not running' }),
+    local_mlx_probe: () => ({ running: mlxModels.length > 0, models: mlxModels, base_url: 'http://127.0.0.1:8080', error: mlxModels.length > 0 ? null : 'MLX-LM not running' }),
+    local_llm_chat: (args) => {
+      if (chatError !== null) throw chatError;
+      return directReply(args, args.model);
+    },
+  });
 
   const invoke = async (command, args = {}) => {
     calls.push([command, args]);

@@ -173,6 +173,23 @@ describe('the stand-in’s history', () => {
     await expect(call('history_open', { id: 'c-1' })).rejects.toBe('no conversation c-1');
   });
 
+  it('keeps a conversation’s settings, each reply’s model and counts, and their totals', async () => {
+    installAsInBrowser({});
+    const settings = { provider: 'ollama', model: 'llama3.2', systemPrompt: 'Answer in Rust.' };
+    await call('history_save_messages', { conversationId: 'c-2', startPosition: 0, messages: [], settings });
+    await expect(call('history_open', { id: 'c-2' })).rejects.toBe('no conversation c-2');
+    const reply = { role: 'assistant', content: 'rev()', queryId: 'q', status: 'stopped', model: 'llama3.2', inputTokens: 9, outputTokens: 5, tokensPerSecond: 40 };
+    await call('history_save_messages', { conversationId: 'c-2', startPosition: 0, messages: [{ role: 'user', content: 'Reverse it' }, reply], settings });
+    await call('history_save_messages', { conversationId: 'c-2', startPosition: 2, messages: [{ ...reply, status: 'done', inputTokens: 1, outputTokens: 2 }] });
+    expect(await call('history_open', { id: 'c-2' })).toMatchObject({
+      settings,
+      totals: { inputTokens: 10, outputTokens: 7 },
+      messages: [{ role: 'user' }, { ending: 'stopped', model: 'llama3.2', tokensPerSecond: 40 }, { model: 'llama3.2' }],
+    });
+    await call('history_save_messages', { conversationId: 'c-2', startPosition: 3, messages: [], settings: { provider: 'relay', model: null } });
+    expect((await call('history_list')).conversations[0]).toMatchObject({ provider: 'relay', model: null, totals: { inputTokens: 10 } });
+  });
+
   it('lists newest first a page at a time, filters titles ignoring case, and counts all', async () => {
     installAsInBrowser({ history: Array.from({ length: 7 }, (_, index) => thread(`t${index}`, index % 2 ? `Rust ${index}` : `Go ${index}`, 7 - index, ['q', 'a'])) });
     const page = await call('history_list', { offset: 2, limit: 3 });

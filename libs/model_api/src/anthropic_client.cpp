@@ -84,7 +84,7 @@ net::Request AnthropicClient::build_request(const std::string& url, std::string 
 }
 
 boost::asio::awaitable<std::expected<net::Response, ClaudeError>> AnthropicClient::send_with_retry(
-    std::string body) const {
+    std::string body, RetryWarningSink on_retry) const {
   // Appended as is: a base URL ending in "/" gives a double slash, which is the caller's to fix.
   const std::string url = config_.base_url + "/v1/messages";
   std::chrono::milliseconds backoff = config_.initial_backoff;
@@ -100,14 +100,14 @@ boost::asio::awaitable<std::expected<net::Response, ClaudeError>> AnthropicClien
 
     if (is_retryable(status) && attempt <= config_.max_retries) {
       const auto delay = retry_delay(response, backoff, config_.max_backoff);
-      if (hooks_.warnings) {
-        hooks_.warnings(RetryWarning{
-            .message = retry_warning_message,
-            .status = static_cast<std::uint16_t>(status),
-            .attempt = attempt,
-            .wait_secs = static_cast<std::uint64_t>(
-                std::chrono::duration_cast<std::chrono::seconds>(delay).count())});
-      }
+      const RetryWarning warning{
+          .message = retry_warning_message,
+          .status = static_cast<std::uint16_t>(status),
+          .attempt = attempt,
+          .wait_secs = static_cast<std::uint64_t>(
+              std::chrono::duration_cast<std::chrono::seconds>(delay).count())};
+      if (hooks_.warnings) hooks_.warnings(warning);
+      if (on_retry) on_retry(warning);
       {
         // The reply is discarded before the wait so its connection is not held meanwhile.
         net::Response discarded = std::move(response);
@@ -126,11 +126,12 @@ boost::asio::awaitable<std::expected<net::Response, ClaudeError>> AnthropicClien
 
 boost::asio::awaitable<std::expected<StreamReceiver, ClaudeError>>
 AnthropicClient::create_message_stream(CreateMessageRequest request,
-                                       std::shared_ptr<StreamHandler> handler) const {
+                                       std::shared_ptr<StreamHandler> handler,
+                                       RetryWarningSink on_retry) const {
   auto body = write_request_body(request);
   if (!body) co_return std::unexpected(ClaudeError{ClaudeError::Json{std::move(body.error())}});
 
-  auto reply = co_await send_with_retry(std::move(*body));
+  auto reply = co_await send_with_retry(std::move(*body), std::move(on_retry));
   if (!reply) co_return std::unexpected(std::move(reply.error()));
 
   auto [sender, receiver] = make_event_channel(executor_);

@@ -14,6 +14,7 @@ StreamReceiver& StreamReceiver::operator=(StreamReceiver&& other) noexcept {
   if (this != &other) {
     hang_up();
     channel_ = std::move(other.channel_);
+    bell_ = std::move(other.bell_);
     ended_ = other.ended_;
   }
   return *this;
@@ -28,6 +29,8 @@ void StreamReceiver::hang_up() noexcept {
   channel_->close();
   channel_->cancel();
   channel_.reset();
+  if (bell_) bell_->close();
+  bell_.reset();
 }
 
 boost::asio::awaitable<std::optional<StreamEvent>> StreamReceiver::receive() {
@@ -59,9 +62,15 @@ boost::asio::awaitable<void> StreamSender::finish() {
   finished_ = true;
 }
 
+boost::asio::awaitable<void> StreamSender::hung_up() {
+  // Ends with an error either way: the bell closed, or this wait was cancelled.
+  co_await bell_->async_receive(no_throw);
+}
+
 std::pair<StreamSender, StreamReceiver> make_event_channel(boost::asio::any_io_executor executor) {
-  auto channel = std::make_shared<detail::EventChannel>(std::move(executor), event_channel_capacity);
-  return {StreamSender(channel), StreamReceiver(channel)};
+  auto channel = std::make_shared<detail::EventChannel>(executor, event_channel_capacity);
+  auto bell = std::make_shared<detail::HangUpBell>(std::move(executor), 0);
+  return {StreamSender(channel, bell), StreamReceiver(channel, bell)};
 }
 
 }  // namespace loomi::model_api

@@ -1,7 +1,9 @@
 #include "loomi/model_api/process_sse_stream.hpp"
 
+#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <string>
 #include <utility>
+#include <variant>
 
 #include "loomi/model_api/sse_event_reader.hpp"
 
@@ -10,9 +12,16 @@ namespace loomi::model_api {
 boost::asio::awaitable<std::expected<void, ClaudeError>> process_sse_stream(
     net::Response& response, StreamSender& sender, StreamHandler& handler,
     const SseDiagnosticSink& diagnostics) {
+  using namespace boost::asio::experimental::awaitable_operators;
   SseEventReader reader(diagnostics);
   for (;;) {
-    auto piece = co_await response.next_chunk();
+    // Raced against the hang-up: a consumer that left must not wait for the server's next word
+    // before the reply (and its connection) goes.
+    auto read = response.next_chunk();
+    auto hang_up = sender.hung_up();
+    auto raced = co_await (std::move(read) || std::move(hang_up));
+    if (raced.index() != 0) co_return std::expected<void, ClaudeError>{};
+    auto& piece = std::get<0>(raced);
     if (!piece) co_return std::unexpected(ClaudeError{ClaudeError::Http{std::move(piece.error())}});
     if (!*piece) co_return std::expected<void, ClaudeError>{};
     for (StreamEvent& event : reader.feed(**piece)) {

@@ -39,14 +39,17 @@ class AnthropicClient {
   // Returns as soon as a successful reply has started; its events then arrive on the receiver,
   // which reports the end once the background reader has finished. A body that breaks off ends
   // with an Error event of error_type "stream_error". The handler sees every event of the body
-  // first, on the reader's thread.
+  // first, on the reader's thread. Dropping the receiver makes the reader let the reply go at
+  // once, which closes its connection. `on_retry` hears of this request's retries, after the
+  // client's own warning sink.
   boost::asio::awaitable<std::expected<StreamReceiver, ClaudeError>> create_message_stream(
-      CreateMessageRequest request, std::shared_ptr<StreamHandler> handler) const;
+      CreateMessageRequest request, std::shared_ptr<StreamHandler> handler,
+      RetryWarningSink on_retry = {}) const;
 
   // One request with retries; the successful reply with its body still to read. `body` is the
   // written request, sent unchanged on every attempt.
   boost::asio::awaitable<std::expected<net::Response, ClaudeError>> send_with_retry(
-      std::string body) const;
+      std::string body, RetryWarningSink on_retry = {}) const;
 
   const ClientConfig& config() const { return config_; }
 

@@ -1,8 +1,8 @@
-#include "engine/stream_chunk.hpp"
+#include "streaming/stream_chunk.hpp"
 
 #include <uuid/uuid.h>
 
-namespace loomi::engine {
+namespace loomi::streaming {
 
 namespace chunk {
 
@@ -26,6 +26,10 @@ StreamChunk error(std::string query_id, std::string message) {
   return {.event_type = "error", .query_id = std::move(query_id), .error = std::move(message)};
 }
 
+StreamChunk notice(std::string query_id, std::string text) {
+  return {.event_type = "notice", .query_id = std::move(query_id), .text = std::move(text)};
+}
+
 }  // namespace chunk
 
 Json to_json(const StreamChunk& chunk) {
@@ -38,6 +42,8 @@ Json to_json(const StreamChunk& chunk) {
   if (chunk.model) object["model"] = *chunk.model;
   if (chunk.input_tokens) object["input_tokens"] = *chunk.input_tokens;
   if (chunk.output_tokens) object["output_tokens"] = *chunk.output_tokens;
+  if (chunk.tokens_per_second) object["tokens_per_second"] = *chunk.tokens_per_second;
+  if (chunk.stopped) object["stopped"] = *chunk.stopped;
   return object;
 }
 
@@ -53,4 +59,4 @@ void emit_stream_chunk(platform::EventSink& sink, const StreamChunk& chunk) {
   platform::emit_to_all(sink, stream_chunk_event, to_json(chunk));
 }
 
-}  // namespace loomi::engine
+}  // namespace loomi::streaming
