@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { I18nextProvider } from 'react-i18next';
-import { describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ConversationMessage } from '../domain';
 import { createI18n } from '../i18n/setup';
 import { MessageList } from './MessageList';
@@ -71,8 +71,32 @@ function drawList(messages: ConversationMessage[]) {
 }
 
 const offer = () => screen.queryByRole('button', { name: '↓ New messages' });
+// Animation frames come when the test says, so what the list decides after a frame never depends
+// on how busy the machine is.
+const frames = new Map<number, FrameRequestCallback>();
+let lastFrame = 0;
+beforeEach(() => {
+  vi.stubGlobal('requestAnimationFrame', (callback: FrameRequestCallback) => {
+    lastFrame += 1;
+    frames.set(lastFrame, callback);
+    return lastFrame;
+  });
+  vi.stubGlobal('cancelAnimationFrame', (id: number) => frames.delete(id));
+});
+afterEach(() => {
+  vi.unstubAllGlobals();
+  frames.clear();
+});
+
 /** The list decides after the next rendering update: two animation frames. */
-const afterFrames = () => act(() => new Promise<void>((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve()))));
+const afterFrames = () =>
+  act(() => {
+    for (let frame = 0; frame < 2; frame += 1) {
+      const due = [...frames.values()];
+      frames.clear();
+      due.forEach((callback) => callback(performance.now()));
+    }
+  });
 
 describe('following the conversation on screen', () => {
   const long = 'x'.repeat(400);
@@ -117,11 +141,11 @@ describe('following the conversation on screen', () => {
       offered: false,
       scrolledTo: 120,
     },
-  ])('$what', async ({ start, scroll, next, offered, scrolledTo }) => {
+  ])('$what', ({ start, scroll, next, offered, scrolledTo }) => {
     const drawn = drawList(start);
     drawn.scrollTo(scroll);
     act(() => drawn.show(next(start)));
-    await afterFrames();
+    afterFrames();
     expect(offer() !== null).toBe(offered);
     if (scrolledTo === 'end') expect(drawn.atEnd()).toBe(true);
     else expect(drawn.list.scrollTop).toBe(scrolledTo);
@@ -130,21 +154,21 @@ describe('following the conversation on screen', () => {
   it.each([
     { how: 'pressing "↓ New messages"', reach: () => fireEvent.click(offer()!) },
     { how: 'scrolling to the end by hand', reach: (drawn: ReturnType<typeof drawList>) => drawn.scrollTo(drawn.list.scrollHeight) },
-  ])('the offer goes once the end is reached by $how, and comes back with more content', async ({ reach }) => {
+  ])('the offer goes once the end is reached by $how, and comes back with more content', ({ reach }) => {
     const question = user('q1');
     const drawn = drawList([question, reply('short')]);
     act(() => drawn.show([question, reply(`short${long}`)]));
-    await afterFrames();
+    afterFrames();
     expect(offer()).not.toBeNull();
     reach(drawn);
     expect(drawn.atEnd()).toBe(true);
     expect(offer()).toBeNull();
     act(() => drawn.show([question, reply(`short${long}${long}`)]));
-    await afterFrames();
+    afterFrames();
     expect(offer()).not.toBeNull();
   });
 
-  it('a finished reply counted at an estimated height until it is drawn needs no offer', async () => {
+  it('a finished reply counted at an estimated height until it is drawn needs no offer', () => {
     const question = user('q1');
     const drawn = drawList([question, reply('short')]);
     // As the browser counts a group it has not laid out yet: far taller, until the next frame.
@@ -152,7 +176,7 @@ describe('following the conversation on screen', () => {
     Object.defineProperty(drawn.list, 'scrollHeight', { configurable: true, get: () => VIEW_HEIGHT + 600 });
     requestAnimationFrame(() => Object.defineProperty(drawn.list, 'scrollHeight', real));
     act(() => drawn.show([question, reply('short, and done', false)]));
-    await afterFrames();
+    afterFrames();
     expect(offer()).toBeNull();
   });
 });
