@@ -11,6 +11,8 @@ export const STORAGE_KEYS = {
   legacyApiKey: 'quorvex_api_key',
   useLocalLlm: 'quorvex_use_local_llm',
   localLlmBaseUrl: 'quorvex_local_llm_base_url',
+  /** The models the last successful check of the Ollama server found (names only). */
+  localLlmFoundModels: 'quorvex_local_llm_found_models',
   /** The history of earlier versions: read at start, moved into the core's store, then removed. */
   chatThreads: 'quorvex_chat_threads',
   jiraConfig: 'quorvex_jira_config',

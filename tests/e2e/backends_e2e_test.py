@@ -2,8 +2,8 @@
 """The three back ends in the real application, each against a loopback stand-in: a chat through
 the relay; a local Ollama model picked after "Check connection", streaming slowly until Stop
 closes the server's connection; Claude with a key saved in the connection panel. Both later
-conversations reopen from the history with their back end, and the Claude key is found in no log,
-no file and no web storage afterwards.
+conversations reopen from the history with their back end (the local one also after a restart),
+and the Claude key is found in no log, no file and no web storage afterwards.
 
 Usage: backends_e2e_test.py BUILD_DIR, inside a private D-Bus session with an unlocked keyring
 (tests/credentials/with_keyring.sh unlocked ...)."""
@@ -26,7 +26,10 @@ CLAUDE_KEY = "sk-ant-e2e-" + "q7" * 20
 CLAUDE_MODEL = "claude-sonnet-4-20250514"  # the engine's default, always offered
 DRAWER = "[data-testid=settings-drawer]"
 CLAUDE_SECTION = "[aria-label='Claude API key']"
-REPLY_TEXTS = "return [...document.querySelectorAll('article[data-role=assistant]')].map((a) => a.innerText)"
+# The text of each reply's bubble as written into the page; innerText would leave out finished
+# blocks the view has not laid out yet (they are drawn only once on screen).
+REPLY_TEXTS = ("return [...document.querySelectorAll('article[data-role=assistant] .assistant-bubble')]"
+               ".map((bubble) => bubble.textContent)")
 
 
 class ThreeBackEndsInTheRealWindow(WindowTestCase):
@@ -121,8 +124,25 @@ class ThreeBackEndsInTheRealWindow(WindowTestCase):
                 {"role": "user", "content": "And once more"}])
             self.shot(window, "4-claude-reopened")
 
+        # Started again later: the local conversation reopens with its model, offered before any
+        # new check, and goes on with what was kept of the stopped reply.
+        with self.start(ANTHROPIC_BASE_URL=self.api.base_url) as again:
+            window = MainWindow(again.session)
+            window.sign_in(CANARY_KEY)
+            window.open_history(timeout=10)
+            window.open_saved_conversation("Tell me about Ferris")
+            wait_until(lambda: window.chosen_model() == f"ollama:{OLLAMA_MODEL}", 10, "the Ollama choice after a restart")
+            self.assertFalse(window.shows("not available"))
+            self.ollama.tokens = 4
+            window.send("Shorter, please")
+            wait_until(lambda: window.replies_done(2), 20, "the second local reply")
+            history = self.ollama.chats[-1]["messages"]
+            self.assertEqual([m["role"] for m in history], ["user", "assistant", "user"])
+            self.assertTrue(history[1]["content"].startswith("Ferris says hi."))
+            self.shot(window, "5-ollama-after-restart")
+
         # The key went to the keyring and the service only.
-        logs = {"application log": app.log(), "relay stand-in log": self.standin.log()}
+        logs = {"application log": app.log() + again.log(), "relay stand-in log": self.standin.log()}
         self.assertEqual(places_holding(CLAUDE_KEY, logs, [self.profile]), [])
         self.assertNotIn(CLAUDE_KEY, json.dumps(self.ollama.chats))
 

@@ -76,6 +76,15 @@ describe('the model picker', () => {
     await waitFor(() => expect(picker().value).toBe('claude:claude-sonnet-4-5'));
   });
 
+  it('offers the models an earlier run’s check found before anything is checked again, until the address changes', async () => {
+    await mainView({ local: { ollamaModels: ['llama3.2:3b'] } }, { quorvex_local_llm_found_models: JSON.stringify(['llama3.2:3b']) });
+    expect(offered()).toContain('Ollama — llama3.2:3b');
+    fireEvent.click(screen.getByRole('button', { name: /Settings/ }));
+    fireEvent.change(await screen.findByDisplayValue('http://127.0.0.1:11434'), { target: { value: 'http://127.0.0.1:11500' } });
+    expect(offered().some((text) => text?.startsWith('Ollama'))).toBe(false);
+    expect(localStorage.getItem('quorvex_local_llm_found_models')).toBe('[]');
+  });
+
   it('says so when a reopened conversation’s local model is gone, and sends nothing to it', async () => {
     const core = await mainView(
       { local: { ollamaModels: ['qwen2.5-coder:7b'] } },

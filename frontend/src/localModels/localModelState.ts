@@ -1,6 +1,7 @@
 // The local-model part of the main view: where the local Ollama server is, what its last check
-// found, how the installer went, and where the setup concierge stands. The switch and the address
-// are stored settings; everything else starts afresh.
+// found, how the installer went, and where the setup concierge stands. The switch, the address
+// and the models the last successful check found are stored settings; everything else starts
+// afresh.
 import { DEFAULT_LOCAL_LLM_BASE_URL } from '../commands';
 import { readSetting, STORAGE_KEYS } from '../storage';
 import type { ConciergeAnswer } from './conciergeAnswer';
@@ -13,6 +14,11 @@ export interface LocalModelState {
   localLlmBaseUrl: string;
   localLlmStatus: LocalLlmStatus;
   localLlmModels: string[];
+  /**
+   * The models of the last successful check, also from an earlier run: what the model picker
+   * offers, so a conversation with a local model reopens with it before anything is checked again.
+   */
+  foundModels: string[];
   /** The models of the MLX-LM server at its default address, when it answered its last check. */
   mlxModels: string[];
   /** Why the last check or installation failed; never shown, only told to the concierge. */
@@ -33,12 +39,22 @@ export function initialLocalModelState(): LocalModelState {
     localLlmBaseUrl: readSetting(STORAGE_KEYS.localLlmBaseUrl) ?? DEFAULT_LOCAL_LLM_BASE_URL,
     localLlmStatus: 'idle',
     localLlmModels: [],
+    foundModels: storedFoundModels(),
     mlxModels: [],
     installStatus: 'idle',
     conciergeResponse: null,
     conciergeStep: 0,
     conciergeLoading: false,
   };
+}
+
+function storedFoundModels(): string[] {
+  try {
+    const value: unknown = JSON.parse(readSetting(STORAGE_KEYS.localLlmFoundModels) ?? '[]');
+    return Array.isArray(value) ? value.filter((name): name is string => typeof name === 'string' && name !== '') : [];
+  } catch {
+    return [];
+  }
 }
 
 /** The address to use: the field's text, or the default one when the field is blank. */

@@ -43,7 +43,9 @@ export function useLocalModels({ state, update, apiKey, log, userAgent = browser
   const editBaseUrl = (localLlmBaseUrl: string) => {
     changes.current += 1;
     writeSetting(STORAGE_KEYS.localLlmBaseUrl, localLlmBaseUrl);
-    update({ localLlmBaseUrl, localLlmStatus: 'idle' });
+    // What was found belongs to the old address.
+    writeSetting(STORAGE_KEYS.localLlmFoundModels, '[]');
+    update({ localLlmBaseUrl, localLlmStatus: 'idle', foundModels: [] });
   };
 
   const probe = async () => {
@@ -55,7 +57,8 @@ export function useLocalModels({ state, update, apiKey, log, userAgent = browser
       const answer = await probeLocalLlm(field.trim() === '' ? null : field);
       if (began !== changes.current) return;
       if (answer.running) {
-        update({ localLlmStatus: 'ready', localLlmModels: answer.models, localLlmLastError: undefined });
+        writeSetting(STORAGE_KEYS.localLlmFoundModels, JSON.stringify(answer.models));
+        update({ localLlmStatus: 'ready', localLlmModels: answer.models, foundModels: answer.models, localLlmLastError: undefined });
       } else {
         update({ localLlmStatus: 'error', localLlmModels: [], localLlmLastError: answer.error || 'Ollama not running' });
       }

@@ -91,7 +91,7 @@ function Root({ jiraHook }: { jiraHook?: JiraHook }) {
     const local = localModels.latest.current;
     return {
       claudeKeySaved: latest.current.claudeKeySaved,
-      ollamaModels: local.useLocalLlm && local.localLlmStatus === 'ready' ? local.localLlmModels : [],
+      ollamaModels: local.useLocalLlm ? local.foundModels : [],
       mlxModels: local.useLocalLlm ? local.mlxModels : [],
       ollamaBaseUrl: effectiveBaseUrl(local.localLlmBaseUrl),
     };
@@ -144,10 +144,10 @@ function Root({ jiraHook }: { jiraHook?: JiraHook }) {
       pickerChoices({
         engineModel: state.engineModel,
         useLocalModels: local.useLocalLlm,
-        ollamaModels: local.localLlmStatus === 'ready' ? local.localLlmModels : [],
+        ollamaModels: local.foundModels,
         mlxModels: local.mlxModels,
       }),
-    [state.engineModel, local.useLocalLlm, local.localLlmStatus, local.localLlmModels, local.mlxModels],
+    [state.engineModel, local.useLocalLlm, local.foundModels, local.mlxModels],
   );
 
   /** Opens the settings drawer at the part a failure or a choice needs. */
