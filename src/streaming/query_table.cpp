@@ -16,9 +16,11 @@ bool QueryTable::cancel(const std::string& query_id) {
     std::lock_guard lock(mutex_);
     auto found = signals_.find(query_id);
     if (found == signals_.end()) return false;
-    signal = std::move(found->second);
+    signal = found->second.lock();
     signals_.erase(found);
   }
+  // Gone already: its task ended without finishing (the runtime stopped), nothing is left to stop.
+  if (!signal) return false;
   signal->raise();
   return true;
 }

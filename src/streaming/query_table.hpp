@@ -37,7 +37,8 @@ class RunningStream {
 
 class QueryTable {
  public:
-  // Enters a query; its stream task keeps the signal and races its reads against it.
+  // Enters a query; its stream task keeps the signal (the table only sees it) and races its reads
+  // against it.
   std::shared_ptr<CancelSignal> enter(const std::string& query_id,
                                       boost::asio::any_io_executor executor);
   // Takes the query out and raises its signal; false when it was not there (never entered,
@@ -54,7 +55,9 @@ class QueryTable {
 
  private:
   mutable std::mutex mutex_;
-  std::map<std::string, std::shared_ptr<CancelSignal>> signals_;
+  // Held by the stream tasks, seen here: a signal waits on the runtime's executor and must go
+  // with the tasks when the runtime ends, never after it with the table.
+  std::map<std::string, std::weak_ptr<CancelSignal>> signals_;
   std::atomic<std::size_t> running_streams_{0};
 };
 
