@@ -88,10 +88,11 @@ def percentile(values, fraction):
 
 def first_piece_latency(window, proxy, prompt):
     window.session.run(ARM_SEND, prompt)
-    connections_before = len(proxy.first_bytes)
+    answers_before = len(proxy.first_bytes)
     drawn_ms = window.session.run_async(FIRST_PIECE_DRAWN, timeout=60)
-    wait_until(lambda: len(proxy.first_bytes) > connections_before, 10, "the answer at the forwarder")
-    first_byte_ms = proxy.first_bytes[-1] * 1000
+    wait_until(lambda: len(proxy.first_bytes) > answers_before, 10, "the answer at the forwarder")
+    # The reply's answer is the last one to arrive before its first piece was drawn.
+    first_byte_ms = max(at for at in proxy.first_bytes[answers_before:] if at * 1000 <= drawn_ms) * 1000
     return drawn_ms - first_byte_ms
 
 
@@ -108,8 +109,10 @@ def main():
         with Application(os.path.join(build, "quorvex-loomi"), xvfb.display, tempfile.mkdtemp(prefix="loomi-bench-"),
                          extra_env=env) as app:
             window = MainWindow(app.session)
-            window.skip_first_run({"quorvex_use_local_llm": "1", "quorvex_local_llm_base_url": ollama_url})
+            # The Claude key is in the keyring before the page's reload below, which reads it at start.
+            wait_until(window.screen, 20, "the first screen")
             window.invoke("secret_save", {"name": secret("anthropic_api_key"), "value": CLAUDE_KEY})
+            window.skip_first_run({"quorvex_use_local_llm": "1", "quorvex_local_llm_base_url": ollama_url})
             window.sign_in(CANARY_KEY)
             window.press("Settings", within="header", timeout=10)
             window.press("Check connection", within="[data-testid=settings-drawer]", timeout=10)
@@ -125,6 +128,7 @@ def main():
                     window.new_chat()
                     window.choose_model(choice)
                     figures.append(first_piece_latency(window, proxies[name], f"Round {index} for {name}"))
+                    print(f"    {name} round {index}: {figures[-1]:.1f} ms", file=sys.stderr)
                     wait_until(lambda: window.replies_done(1), 60, f"the {name} reply to end")
                 print(f"  {name:7s} median {statistics.median(figures):6.1f} ms, worst {max(figures):6.1f} ms")
 
