@@ -132,7 +132,8 @@ def main():
                     wait_until(lambda: window.replies_done(1), 60, f"the {name} reply to end")
                 print(f"  {name:7s} median {statistics.median(figures):6.1f} ms, worst {max(figures):6.1f} ms")
 
-            ollama.tokens, ollama.interval = TOKENS, 1 / RATE
+            # A long reply comes in paragraphs, as a model writes it.
+            ollama.tokens, ollama.interval, ollama.paragraph_every = TOKENS, 1 / RATE, 60
             window.new_chat()
             window.choose_model(choices["ollama"])
             window.session.run(ARM_SEND, "The long local answer")
@@ -141,8 +142,8 @@ def main():
             busy = window.session.run_async(FRAME_WORK, timeout=600)
             took = time.monotonic() - started
             drawn = window.session.run(
-                "const a = [...document.querySelectorAll('article[data-role=assistant]')].pop();"
-                " return a.innerText.split('Ferris').length - 1")
+                "const a = [...document.querySelectorAll('article[data-role=assistant] .assistant-bubble')].pop();"
+                " return a.textContent.split('Ferris').length - 1")
             print(f"A local stream of {TOKENS} tokens at {RATE:.0f} tokens/s ({took:.1f} s): "
                   f"{len(busy)} frames, work median {statistics.median(busy):.2f} ms, "
                   f"p95 {percentile(busy, 0.95):.2f} ms; {drawn} of {TOKENS // 2 + TOKENS % 2} 'Ferris' drawn")

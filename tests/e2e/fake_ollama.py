@@ -25,10 +25,12 @@ def peer_has_closed(connection):
 
 class FakeOllama:
     """Serves on 127.0.0.1 on a free port; `url` is the address for the local-model panel. A chat
-    answers with `tokens` pieces, one every `interval` seconds."""
+    answers with `tokens` pieces, one every `interval` seconds, in paragraphs of
+    `paragraph_every` pieces when given."""
 
-    def __init__(self, tokens, interval):
+    def __init__(self, tokens, interval, paragraph_every=None):
         self.chats = []
+        self.paragraph_every = paragraph_every  # tokens per paragraph; None writes one paragraph
         self.closed_at = []
         self.tokens = tokens
         self.interval = interval
@@ -85,6 +87,9 @@ class FakeOllama:
                         self.close_connection = True
                         return
                     word = "Ferris " if index % 2 == 0 else "says hi. "
+                    every = server_side.paragraph_every
+                    if every and index % every == every - 1:
+                        word = word.rstrip() + "\n\n"
                     try:
                         self.piece({"model": MODEL, "message": {"role": "assistant", "content": word},
                                     "done": False})
