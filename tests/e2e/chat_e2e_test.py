@@ -5,6 +5,7 @@ and reopening from the history; shared as a JSON file into the Downloads folder.
 
 Usage: chat_e2e_test.py BUILD_DIR, inside a private D-Bus session with an unlocked keyring
 (tests/credentials/with_keyring.sh unlocked ...)."""
+import contextlib
 import glob
 import json
 import os
@@ -114,8 +115,13 @@ class ChatInTheRealApplication(WindowTestCase):
             saved = wait_until(lambda: glob.glob(os.path.join(downloads, "quorvex-chat-*.json")), 10,
                                "the downloaded conversation")
             self.assertRegex(os.path.basename(saved[0]), r"^quorvex-chat-\d+\.json$")
-            with open(saved[0]) as export:
-                exported = json.load(export)
+
+            # The file is there as soon as the download begins; its content follows a moment later.
+            def written():
+                with contextlib.suppress(ValueError), open(saved[0]) as export:
+                    return json.load(export)
+                return None
+            exported = wait_until(written, 10, "the downloaded conversation written whole")
             self.assertEqual([message["role"] for message in exported], [m["role"] for m in conversation])
             self.assertIn("Explain decorators", exported[2]["content"])
             self.assertTrue(window.shows("Download JSON"), "the dialog stays open after a download")
