@@ -51,7 +51,7 @@ int main() {
   // 3. The shell configuration, on a thread with an 8 MiB stack.
   std::optional<std::expected<platform::ShellConfig, std::string>> built;
   if (!startup::run_on_thread_with_stack(startup::context_stack_size,
-                                         [&built] { built = startup::build_shell_config(); })) {
+                                         [&built, &environment] { built = startup::build_shell_config(environment); })) {
     abort_with("unable to create thread with 8MiB stack");
   }
   if (!built || !*built) {

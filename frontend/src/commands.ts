@@ -22,6 +22,7 @@ const EVENT = {
   streamChunk: eventName('stream-chunk'),
   installProgress: eventName('local-llm-install-progress'),
   companionUpdate: eventName('companion:update'),
+  downloadFinished: eventName('download-finished'),
 } as const;
 
 export const DEFAULT_LOCAL_LLM_BASE_URL = 'http://127.0.0.1:11434';
@@ -156,4 +157,15 @@ export async function onInstallProgress(handler: (line: string) => void): Promis
  */
 export async function onCompanionUpdate(handler: (update: unknown) => void): Promise<Unlisten> {
   return listen<unknown>(EVENT.companionUpdate, handler);
+}
+
+/** How a file the page handed to the web view's downloads ended: the name it got, or why it was not written. */
+export interface DownloadOutcome {
+  fileName: string;
+  error?: string | null;
+}
+
+/** Subscribes to the end of every download; outside the desktop app nothing is subscribed. */
+export async function onDownloadFinished(handler: (outcome: DownloadOutcome) => void): Promise<Unlisten> {
+  return listen<DownloadOutcome>(EVENT.downloadFinished, handler);
 }

@@ -71,6 +71,7 @@ const WRAPPERS: Record<string, () => Promise<unknown>> = {
   onStreamChunk: () => commands.onStreamChunk(() => {}),
   onInstallProgress: () => commands.onInstallProgress(() => {}),
   onCompanionUpdate: () => commands.onCompanionUpdate(() => {}),
+  onDownloadFinished: () => commands.onDownloadFinished(() => {}),
   historyStatus: () => historyCommands.historyStatus(),
   listConversations: () => historyCommands.listConversations({ offset: 50, limit: 50 }),
   'listConversations with a title filter': () => historyCommands.listConversations({ titleFilter: 'rust', offset: 0, limit: 50 }),

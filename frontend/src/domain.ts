@@ -78,7 +78,8 @@ export interface StreamChunk {
 export type RequestPhase = 'idle' | 'thinking' | 'generating' | 'done' | 'error';
 
 /** The relay key's check: not yet asked, running, accepted or refused. */
-export type KeyStatus = 'idle' | 'validating' | 'valid' | 'invalid';
+/** 'unreachable': the check never reached the relay, so nothing is known about the key. */
+export type KeyStatus = 'idle' | 'validating' | 'valid' | 'invalid' | 'unreachable';
 
 /** The thumbs a reply can be given. */
 export type Feedback = 'up' | 'down';

@@ -5,6 +5,8 @@
 #include <boost/asio/co_spawn.hpp>
 #include <exception>
 
+#include "app/echoed_text.hpp"
+
 namespace loomi::app {
 
 namespace {
@@ -24,7 +26,7 @@ std::string describe(std::exception_ptr failure) {
 }  // namespace
 
 std::string command_not_found_text(std::string_view name) {
-  return fmt::format("command {} not found", name);
+  return fmt::format("command {} not found", echoed_text(name));
 }
 
 void Router::dispatch(std::string_view name, const Json& arguments, Responder respond) const {

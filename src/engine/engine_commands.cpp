@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/echoed_text.hpp"
 #include "engine/claude_key_check.hpp"
 #include "engine/client_hooks.hpp"
 #include "engine/query_stream.hpp"
@@ -107,7 +108,7 @@ boost::asio::awaitable<app::CommandOutcome> run_query(EngineContext context, Que
 boost::asio::awaitable<app::CommandOutcome> run_cancel_query(EngineContext context,
                                                              std::string query_id) {
   if (!context.queries.cancel(query_id)) {
-    co_return std::unexpected(std::string(not_found_prefix) + query_id);
+    co_return std::unexpected(std::string(not_found_prefix) + app::echoed_text(query_id));
   }
   co_return Json(std::string(cancelled_prefix) + query_id);
 }

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "app/echoed_text.hpp"
 #include "history/folded_text.hpp"
 #include "history/history_store.hpp"
 #include "history/store_state.hpp"
@@ -156,7 +157,7 @@ std::expected<Json, std::string> HistoryStore::open_conversation(std::string_vie
   auto found = header->step();
   if (!found) return std::unexpected(read_failure(found.error()));
   if (!*found)
-    return std::unexpected("There is no saved conversation with the id " + std::string(id) + ".");
+    return std::unexpected("There is no saved conversation with the id " + app::echoed_text(id) + ".");
   const ThreadHeader thread = thread_header(*header);
 
   auto statement = (*database)->prepare(messages_of_conversation);

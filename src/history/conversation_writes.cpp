@@ -3,6 +3,7 @@
 
 #include <limits>
 
+#include "app/echoed_text.hpp"
 #include "history/history_store.hpp"
 #include "history/store_state.hpp"
 #include "history/text_rules.hpp"
@@ -241,7 +242,7 @@ std::expected<void, std::string> HistoryStore::rename(std::string_view id, std::
   (void)update->bind_text(2, title);
   if (auto done = update->run(); !done) return std::unexpected(write_failure(done.error()));
   if ((*database)->changes() == 0) {
-    return std::unexpected("There is no saved conversation with the id " + std::string(id) + ".");
+    return std::unexpected("There is no saved conversation with the id " + app::echoed_text(id) + ".");
   }
   return {};
 }

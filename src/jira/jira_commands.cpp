@@ -10,6 +10,7 @@
 #include "jira/status_text.hpp"
 #include "logging/logging.hpp"
 #include "loomi/net/client.hpp"
+#include "loomi/net/timeout_ceiling.hpp"
 
 namespace loomi::jira {
 
@@ -83,7 +84,11 @@ void register_jira_commands(app::CommandRegistry& registry, JiraHttpLimits limit
       "jira_http", {"method", "url", "headers", "body"},
       [limits](app::CommandContext context, std::string method, std::string url, Json headers,
                std::optional<std::string> body) {
-        return jira_http(context.executor, limits, std::move(method), std::move(url),
+        // Under a test's ceiling the client gives up sooner, and the time-out text names the wait
+        // that really happened. Read per call: the ceiling is set once the table is built.
+        JiraHttpLimits capped = limits;
+        capped.timeout = net::within_ceiling(limits.timeout);
+        return jira_http(context.executor, capped, std::move(method), std::move(url),
                          std::move(headers), std::move(body));
       });
 }

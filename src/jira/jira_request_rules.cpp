@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "app/echoed_text.hpp"
 #include "loomi/net/url.hpp"
 #include "loomi/text/ascii.hpp"
 
@@ -34,7 +35,7 @@ bool climbs_out(std::string_view path) {
 
 std::expected<std::string, std::string> checked_url(std::string_view url) {
   auto origin = net::origin_of(url);
-  if (!origin) return std::unexpected("Not a Jira address the core can send to: " + std::string(url));
+  if (!origin) return std::unexpected("Not a Jira address the core can send to: " + app::echoed_text(url));
   if (origin->scheme == "http") {
     if (!net::is_loopback_host(origin->host)) {
       return std::unexpected("Refusing to send Jira credentials over plain HTTP to " + origin->host +
@@ -46,7 +47,7 @@ std::expected<std::string, std::string> checked_url(std::string_view url) {
   // Resolving the address against itself gives it as the client will send it, dot segments
   // resolved, so the path checked is the path requested.
   auto normalised = net::resolve_url(url, url);
-  if (!normalised) return std::unexpected("Not a Jira address the core can send to: " + std::string(url));
+  if (!normalised) return std::unexpected("Not a Jira address the core can send to: " + app::echoed_text(url));
   const std::string_view path = path_of(*normalised);
   if (!path.starts_with(rest_path_prefix) || climbs_out(path)) {
     return std::unexpected("Jira requests may only reach paths below " + std::string(rest_path_prefix));
@@ -63,11 +64,11 @@ std::expected<std::vector<net::Header>, std::string> checked_headers(const Json&
         allowed_headers, [&](std::string_view known) { return net::header_name_equals(name, known); });
     if (allowed == allowed_headers.end()) {
       return std::unexpected("Jira requests may only carry the headers Authorization, Accept and "
-                             "Content-Type, not " + name);
+                             "Content-Type, not " + app::echoed_text(name));
     }
     // A line break would let a value start a header of its own.
     if (!value.is_string() || value.get_ref<const std::string&>().find_first_of("\r\n") != std::string::npos) {
-      return std::unexpected("The Jira request header " + name + " must be one line of text");
+      return std::unexpected("The Jira request header " + app::echoed_text(name) + " must be one line of text");
     }
     checked.push_back(net::Header{std::string(*allowed), value.get<std::string>()});
   }
@@ -81,7 +82,7 @@ std::expected<net::Request, std::string> checked_jira_request(std::string_view m
                                                               const Json& headers,
                                                               const std::optional<std::string>& body) {
   if (method != "GET" && method != "POST") {
-    return std::unexpected("Jira requests may only use GET or POST, not " + std::string(method));
+    return std::unexpected("Jira requests may only use GET or POST, not " + app::echoed_text(method));
   }
   auto target = checked_url(url);
   if (!target) return std::unexpected(std::move(target.error()));

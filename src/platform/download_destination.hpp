@@ -15,6 +15,10 @@ namespace loomi::platform {
 // usable is left ("", ".", ".." or a name of dots only, which would hide the file).
 std::string download_file_name(std::string_view suggested);
 
+// Told to the page when a download has ended: {"fileName": the name it was saved under} or, when
+// it could not be written, {"fileName": the name it would have had, "error": why}.
+inline constexpr std::string_view download_finished_event = "download-finished";
+
 // `folder`/`file_name`, or the first free of "name (1).ext", "name (2).ext", ... where `taken`
 // tells which paths exist.
 std::filesystem::path free_download_path(const std::filesystem::path& folder, const std::string& file_name,

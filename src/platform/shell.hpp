@@ -36,6 +36,8 @@ struct ShellConfig {
   std::vector<WindowOptions> startup_windows;
   // The windows whose pages may hand links to the operating system; no other window may.
   std::vector<std::string> link_opening_windows;
+  // The Content-Security-Policy our documents are served with (platform/content_policy.hpp).
+  std::string content_policy;
 };
 
 class Shell : public EventSink {

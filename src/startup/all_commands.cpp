@@ -7,6 +7,7 @@
 #include "history/history_commands.hpp"
 #include "jira/jira_commands.hpp"
 #include "relay/relay_commands.hpp"
+#include "remote_images/fetch_image_command.hpp"
 #include "runtimes/build_variant.hpp"
 #include "runtimes/credits_catalog.hpp"
 #include "runtimes/local_chat/local_chat_command.hpp"
@@ -27,6 +28,7 @@ app::CommandTable build_command_table(engine::AppState& state, streaming::QueryT
   runtimes::register_local_model_commands(table);
   runtimes::register_local_chat_command(table, queries);
   jira::register_jira_commands(table);
+  remote_images::register_fetch_image_command(table);
   companion_window::register_companion_status_command(table);
   companion_window::register_companion_window_commands(table);
   relay::register_relay_commands(table);

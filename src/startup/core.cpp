@@ -1,6 +1,9 @@
 #include "startup/core.hpp"
 
+#include <charconv>
+
 #include "engine/engine.hpp"
+#include "loomi/net/timeout_ceiling.hpp"
 #include "platform/config_dir.hpp"
 #include "startup/all_commands.hpp"
 #include "startup/app_identity.hpp"
@@ -17,6 +20,18 @@ std::expected<std::filesystem::path, std::string> history_file(
   return *data_dir / app_identifier / "history.sqlite3";
 }
 
+// QUORVEX_TIMEOUT_CEILING_MS, a whole number of milliseconds above zero, caps every network
+// client's total time-out and the local chat's silence limit. For tests that prove a stalled
+// server's request ends; anything else in the variable is ignored.
+void apply_timeout_ceiling(const platform::Environment& environment) {
+  const auto value = environment.text("QUORVEX_TIMEOUT_CEILING_MS");
+  if (!value || value->empty()) return;
+  long long ms = 0;
+  const auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), ms);
+  if (error != std::errc{} || end != value->data() + value->size() || ms <= 0) return;
+  net::cap_total_timeouts(std::chrono::milliseconds(ms));
+}
+
 }  // namespace
 
 Core::Core(const platform::Environment& environment, platform::EventSink& events,
@@ -25,7 +40,9 @@ Core::Core(const platform::Environment& environment, platform::EventSink& events
       history_(history_file(environment)),
       table_(build_command_table(state_, queries_, history_)),
       secrets_(std::move(secrets)),
-      router_(table_, app::CommandContext{events, environment, runtime_.executor(), *secrets_, windows}) {}
+      router_(table_, app::CommandContext{events, environment, runtime_.executor(), *secrets_, windows}) {
+  apply_timeout_ceiling(environment);
+}
 
 Core::~Core() { runtime_.stop(); }
 

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "app/echoed_text.hpp"
 #include "logging/logging.hpp"
 #include "loomi/text/utf8_text.hpp"
 
@@ -47,7 +48,7 @@ void register_page_log_command(app::CommandRegistry& registry) {
         } else if (level == "error") {
           log()->error("{}", page_log_line(message));
         } else {
-          return std::unexpected(fmt::format("unknown page log level: {} (warn or error)", level));
+          return std::unexpected(fmt::format("unknown page log level: {} (warn or error)", app::echoed_text(level)));
         }
         return Json(nullptr);
       });

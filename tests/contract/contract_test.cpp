@@ -10,6 +10,7 @@
 
 #include "companion_window/window_commands.hpp"
 #include "engine/app_state.hpp"
+#include "platform/download_destination.hpp"
 #include "streaming/stream_chunk.hpp"
 #include "startup/all_commands.hpp"
 
@@ -143,7 +144,8 @@ TEST_F(ContractTest, ArgumentsAndRecordFieldsDecodeAsTheContractDescribesThem) {
 }
 
 TEST_F(ContractTest, TheEventsTheCoreEmitsAreInTheContract) {
-  for (std::string_view event : {streaming::stream_chunk_event, companion_window::update_event}) {
+  for (std::string_view event : {streaming::stream_chunk_event, companion_window::update_event,
+                                 platform::download_finished_event}) {
     EXPECT_NE(std::ranges::find(contract_.events, event), contract_.events.end()) << event;
   }
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The history in the real application: a near-full local-storage history from an older build is
 moved into the core's store at start and found by a word deep inside one reply; a reply that was
-streaming when the application was killed is in the history after the next start, with its prompt.
+streaming when the application was killed is in the history after the next start, with its prompt,
+and a new prompt is answered.
 
 Usage: history_e2e_test.py BUILD_DIR, inside a private D-Bus session with an unlocked keyring
 (tests/credentials/with_keyring.sh unlocked ...)."""
@@ -156,6 +157,12 @@ class KilledMidStream(WindowTestCase):
             window.open_saved_conversation(prompt[:40], timeout=20)
             wait_until(lambda: window.session.poll(ARTICLE_HOLDING, received[:40].split("\n")[0]), 20,
                        "the reopened conversation with the part received")
+
+            # And the application goes on as ever: a new prompt is answered.
+            window.new_chat()
+            window.send("A new question after the kill")
+            wait_until(lambda: window.replies_done(1), 60, "the reply to a new prompt")
+            self.assertEqual(window.roles(), ["user", "assistant"])
 
 
 if __name__ == "__main__":

@@ -27,16 +27,17 @@ document.body.appendChild(link);
 """
 
 # What a page, a frame, a form or a refresh could do on its own, and whether the navigation
-# reaches the shell's rules at all (WebKit itself blocks a window a script opens unasked).
+# reaches the shell's rules at all (WebKit itself blocks a window a script opens unasked, and the
+# page's content policy a frame with a source and a form: frame-src and form-action 'none').
 NOT_A_PERSONS_CLICK = [
     ("a script setting the location", True, "window.location.href = 'https://127.0.0.1:47999/scripted';"),
-    ("an https frame", True, """
+    ("an https frame", False, """
        const frame = document.createElement('iframe'); frame.src = 'https://127.0.0.1:47999/framed';
        document.body.appendChild(frame);"""),
     ("a refresh", True, """
        const refresh = document.createElement('meta'); refresh.httpEquiv = 'refresh';
        refresh.content = '0;url=https://127.0.0.1:47999/refreshed'; document.head.appendChild(refresh);"""),
-    ("a form sent by POST", True, """
+    ("a form sent by POST", False, """
        const form = document.createElement('form'); form.method = 'post';
        form.action = 'https://127.0.0.1:47999/posted'; document.body.appendChild(form); form.submit();"""),
     ("a script clicking a plain link", True, """
@@ -64,22 +65,21 @@ frame.contentDocument.body.appendChild(link);
 PAGE_REACHES_OPENER = "return !!(window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.loomiOpener);"
 
 # A frame of the page's own origin, with no source, asks for the relay key in the two ways open
-# to it: its own message handlers, and the window messages the top frame's bridge listens to.
-CHILD_FRAME_ASKS_FOR_THE_KEY = """
-const done = arguments[0];
+# to it: its own message handlers, and the window messages the top frame's bridge listens to. The
+# page's content policy lets no script of the page run in the frame, so the driver runs it there.
+ADD_EMPTY_FRAME = """
 const frame = document.createElement('iframe');
+frame.id = 'e2e-asking-frame';
 document.body.appendChild(frame);
-const child = frame.contentWindow;
-child.eval(`
-  window.__handlers = !!(window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.loomi);
-  window.addEventListener('message', (event) => {
-    if (event.data && event.data.kind === 'answer') window.__answer = event.data.answer;
-  });
-  parent.postMessage({ channel: 'loomi-bridge', kind: 'call', id: 1, command: 'secret_read',
-                       args: { name: 'quorvex_api_key' } }, '*');
-`);
-const wait = () => child.__answer ? done({ handlers: child.__handlers, answer: child.__answer }) : setTimeout(wait, 20);
-wait();
+"""
+FRAME_ASKS_FOR_THE_KEY = """
+const done = arguments[0];
+const handlers = !!(window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.loomi);
+window.addEventListener('message', (event) => {
+  if (event.data && event.data.kind === 'answer') done({ handlers, answer: event.data.answer });
+});
+parent.postMessage({ channel: 'loomi-bridge', kind: 'call', id: 1, command: 'secret_read',
+                     args: { name: 'quorvex_api_key' } }, '*');
 """
 
 LONE_SURROGATE_ROUND_TRIP = """
@@ -232,7 +232,11 @@ class ShellInTheRealWebView(WindowTestCase):
             self.wait_for_version(window)
             self.assertEqual(window.invoke("secret_save", {"name": "quorvex_api_key", "value": "kept-secret"}),
                              {"ok": None})
-            child = session.run_async(CHILD_FRAME_ASKS_FOR_THE_KEY)
+            session.run(ADD_EMPTY_FRAME)
+            frame = session._call("POST", "/element", {"using": "css selector", "value": "#e2e-asking-frame"})
+            session._call("POST", "/frame", {"id": frame})
+            child = session.run_async(FRAME_ASKS_FOR_THE_KEY)
+            session._call("POST", "/frame/parent", {})
             self.assertEqual(child, {"handlers": False,
                                      "answer": {"error": "the bridge serves only the application's own top-level page"}})
             self.assertNotIn("kept-secret", json.dumps(child))

@@ -90,6 +90,53 @@ TEST(ClientStream, ABodyCutOffEndsWithAStreamErrorEvent) {
   EXPECT_EQ(handler->events(), read_before);
 }
 
+// A body that ends in good order but lost part of the reply: the consumer hears of it in the
+// closing event instead of taking what came as the whole answer.
+TEST(ClientStream, AReplyMissingItsEndOrHoldingAnUnreadableFrameEndsWithAStreamError) {
+  const std::string start =
+      sse_frame("message_start", R"({"type":"message_start","message":{"id":"msg_1","model":"m1"}})");
+  const std::string stop = sse_frame("message_stop", R"({"type":"message_stop"})");
+  static constexpr char nul_text[] = R"({"index":0,"delta":{"type":"text_delta","text":"a)" "\0" R"(b"}})";
+  const std::string delta_with_nul(nul_text, sizeof nul_text - 1);
+  struct Case {
+    std::string name;
+    std::string body;
+    std::string closing;  // empty: the reply ends without a closing event
+  };
+  const Case cases[] = {
+      {"whole", start + stop, ""},
+      {"no message_stop", start, "The reply ended before message_stop"},
+      {"not an event stream", R"({"hello":1})", "The reply ended before message_stop"},
+      {"a NUL in a delta",
+       start + sse_frame("content_block_delta", delta_with_nul) +
+           sse_frame("content_block_delta", R"({"index":0,"delta":{"type":"text_delta","text":"c"}})") + stop,
+       "The reply held an unreadable event: content_block_delta"},
+      {"the service's error event", start + sse_frame("error", R"({"error":{"type":"overloaded_error","message":"busy"}})"), ""},
+  };
+  for (const Case& c : cases) {
+    FakeHttpServer server;
+    server.on("POST", "/v1/messages", answer_in_turn({event_stream(c.body)}));
+    boost::asio::io_context io;
+    const auto client = client_for(io, server);
+
+    auto outcome = loomi::testing::run(io, read_stream(client, std::make_shared<KeepingHandler>()));
+
+    ASSERT_TRUE(outcome.has_value()) << c.name;
+    const auto* closing = outcome->empty() ? nullptr : std::get_if<StreamEvent::Error>(&outcome->back().value);
+    // Nothing read after the lost frame is handed on.
+    EXPECT_EQ(std::ranges::count_if(*outcome, [](const StreamEvent& event) {
+                return std::holds_alternative<StreamEvent::ContentBlockDelta>(event.value);
+              }), 0) << c.name;
+    if (c.closing.empty()) {
+      EXPECT_TRUE(closing == nullptr || closing->error_type != "stream_error") << c.name;
+    } else {
+      ASSERT_NE(closing, nullptr) << c.name;
+      EXPECT_EQ(closing->error_type, "stream_error") << c.name;
+      EXPECT_EQ(closing->message, c.closing) << c.name;
+    }
+  }
+}
+
 // A receiver that takes one event and goes away while the server still has megabytes to send.
 boost::asio::awaitable<std::optional<StreamEvent>> take_one_and_leave(
     const AnthropicClient& client, std::shared_ptr<StreamHandler> handler) {

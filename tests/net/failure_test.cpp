@@ -73,6 +73,26 @@ TEST(FailureTest, RefusedConnectionIsAConnectFailure) {
       << out.send_failure->message;
 }
 
+// libcurl 7.x answers a header line past its limit with a bare "Out of memory"; the failure says
+// what was actually too large.
+TEST(FailureTest, AnOversizedHeaderLineIsNamedAsSuch) {
+  FakeHttpServer server;
+  server.on("GET", "/big", [](const RecordedRequest&) {
+    auto reply = ScriptedResponse::text(200, "{}", "application/json");
+    reply.headers.push_back({"X-Filler", std::string(200 * 1024, 'a')});
+    return reply;
+  });
+  boost::asio::io_context io;
+  Client client(io.get_executor(), ClientOptions{});
+
+  const Result out = testing::run(io, fetch(client, Request{.url = server.url("/big")}));
+
+  ASSERT_TRUE(out.send_failure.has_value());
+  EXPECT_EQ(out.send_failure->kind, FailureKind::other);
+  EXPECT_EQ(out.send_failure->message,
+            "Out of memory: the response head has a line larger than libcurl accepts");
+}
+
 struct InvalidCase {
   std::string name;
   Request request;

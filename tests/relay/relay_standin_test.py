@@ -203,6 +203,36 @@ class StandInAlone(unittest.TestCase):
         self.assertTrue(all(GOOD_KEY not in line for line in log), log)
         self.assertIn("POST /production/v2/validate-key -> 401", log[0])
 
+    def test_the_log_names_the_path_only(self):
+        secret = "qvx_live_querySecret77"
+        cases = [
+            # target after /production, status, the path the log line must name
+            (f"/v2/validate-key?api_key={secret}", 200, "/production/v2/validate-key"),
+            (f"/v2/nothing?key={secret}&x=1", 404, "/production/v2/nothing"),
+            (f"/v2/validate-key#{secret}", 404, "/production/v2/validate-key"),  # no route has a fragment
+            (f"/v2/validate-key?#{secret}", 200, "/production/v2/validate-key"),
+            # A body over the cap, refused once its header has been read: logged on another road.
+            (f"/v2/chat?api_key={secret}", 413, "/production/v2/chat"),
+        ]
+        chunk = b"x" * 65536
+        over_the_cap = b"".join(b"%x\r\n%s\r\n" % (len(chunk), chunk) for _ in range(17)) + b"0\r\n\r\n"
+        standin = StandIn()
+        try:
+            for target, status, _ in cases:
+                host = f"127.0.0.1:{standin.port}"
+                request = (raw_request("POST", target, host, b"{}") if status != 413 else
+                           f"POST /production{target} HTTP/1.1\r\nHost: {host}\r\nTransfer-Encoding: chunked\r\n"
+                           "Connection: close\r\n\r\n".encode() + over_the_cap)
+                answer = exchange(standin.port, request)
+                self.assertEqual(answer[0] if answer else None, status, target)
+        finally:
+            log = standin.stop()
+        self.assertEqual(len(log), len(cases), log)
+        for line, (target, status, path) in zip(log, cases):
+            with self.subTest(target):
+                self.assertNotIn(secret, line)
+                self.assertTrue(line.startswith(f"POST {path} -> {status} ("), line)
+
     def test_misbehaviour_flags(self):
         cases = [
             (["--status", "401"], ("API returned 401: " + '{"error":"Stand-in told to answer with status 401"}'),

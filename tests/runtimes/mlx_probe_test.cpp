@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "closed_loopback_port.hpp"
 #include "fake_mlx_server.hpp"
 #include "local_model_harness.hpp"
@@ -111,6 +113,20 @@ TEST(LocalMlxProbe, ASilentServerIsNotRunning) {
   auto outcome = harness.call("local_mlx_probe", {{"baseUrl", server.base_url()}});
   ASSERT_TRUE(outcome.has_value()) << outcome.error();
   EXPECT_EQ(outcome->dump(), probe_result(false, Json::array(), server.base_url(), not_running));
+}
+
+// The server answers the check, then the list's body never comes: the reason is the time-out,
+// not libcurl's wording with its milliseconds and byte counts.
+TEST(LocalMlxProbe, AListWhoseBodyStopsComingTimesOut) {
+  std::promise<void> never;
+  ScriptedResponse stalled = json_reply(200, "");
+  stalled.body = {fakes::BodyPiece{.data = R"({"data":[]})", .gate = never.get_future().share()}};
+  FakeMlxServer server;
+  server.answer_models(stalled);
+  LocalModelHarness harness;
+  auto outcome = harness.call("local_mlx_probe", {{"baseUrl", server.base_url()}});
+  ASSERT_TRUE(outcome.has_value()) << outcome.error();
+  EXPECT_EQ(outcome->dump(), probe_result(false, Json::array(), server.base_url(), "mlx: request timed out"));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "closed_loopback_port.hpp"
 #include "fake_ollama_server.hpp"
 #include "local_model_harness.hpp"
@@ -170,6 +172,20 @@ TEST(LocalLlmListModels, NothingListeningIsConnectionRefused) {
 TEST(LocalLlmListModels, ASilentServerTimesOut) {
   FakeOllamaServer server;
   server.answer_tags(ScriptedResponse::silent());
+  LocalModelHarness harness;
+  auto outcome = harness.call("local_llm_list_models", {{"baseUrl", server.base_url()}});
+  ASSERT_FALSE(outcome.has_value());
+  EXPECT_EQ(outcome.error(), "ollama: request timed out");
+}
+
+// The head arrives, the body never does: the same time-out, not libcurl's wording with its
+// milliseconds and byte counts.
+TEST(LocalLlmListModels, ABodyThatStopsComingTimesOutToo) {
+  std::promise<void> never;
+  ScriptedResponse stalled = json_reply(200, "");
+  stalled.body = {fakes::BodyPiece{.data = R"({"models":[]})", .gate = never.get_future().share()}};
+  FakeOllamaServer server;
+  server.answer_tags(stalled);
   LocalModelHarness harness;
   auto outcome = harness.call("local_llm_list_models", {{"baseUrl", server.base_url()}});
   ASSERT_FALSE(outcome.has_value());

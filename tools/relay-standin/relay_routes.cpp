@@ -121,11 +121,18 @@ boost::asio::awaitable<RouteReply> RelayRoutes::chat(const RouteRequest& request
   }
 
   std::optional<ModelReply> answer;
-  if (options_.use_ollama) {
+  std::string provider = "ollama";
+  if (scripted_replies_given_ < options_.scripted_replies.size()) {
+    provider = "scripted";
+    std::string text = options_.scripted_replies[scripted_replies_given_++];
+    const std::uint64_t output_tokens = estimate_tokens(text);
+    answer = ModelReply{std::move(text), "quorvex-standin-scripted", estimate_tokens(chat_request.messages.back().content),
+                        output_tokens};
+  }
+  if (!answer && options_.use_ollama) {
     ChatRequest sent_on = chat_request;
     answer = co_await ollama_reply(executor_, options_.ollama_url, options_.model, std::move(sent_on));
   }
-  std::string provider = "ollama";
   if (!answer) {
     provider = "demo";
     const auto& messages = chat_request.messages;

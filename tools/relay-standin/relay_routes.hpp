@@ -2,7 +2,8 @@
 
 // What the stand-in answers on the relay's paths, below "/production":
 //   POST /v2/validate-key    200 for a key of the accepted shape, 401 with a JSON error otherwise
-//   POST /v2/chat            a reply from Ollama or the demonstration reply, with usage and credits
+//   POST /v2/chat            a scripted reply while any is left, else one from Ollama or the
+//                            demonstration reply; with usage and credits
 //   POST /v2/setup-concierge a list of setup steps
 // plus CORS pre-flight answers, since the page calls the concierge from the web view. Bodies are
 // parsed with a cap on nesting (400 deeper than 64 levels), and what is sent on or answered is
@@ -58,6 +59,7 @@ class RelayRoutes {
   Options options_;
   boost::asio::any_io_executor executor_;
   double remaining_credits_ = starting_credits;
+  std::size_t scripted_replies_given_ = 0;
 };
 
 }  // namespace standin

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "scripted_replies.hpp"
+
 namespace standin {
 
 namespace {
@@ -59,6 +61,8 @@ std::string usage_text() {
          "                         after it went idle (default 30000)\n"
          "  --empty-response TEXT  chat answers 200 with an empty \"response\" and \"error\": TEXT\n"
          "  --invalid-json         chat and setup-concierge answer 200 with a body that is not JSON\n"
+         "  --replies FILE         chat answers the replies of FILE (one JSON string per line) in order,\n"
+         "                         one per request, then its usual reply again\n"
          "  --help                 print this text and exit\n";
 }
 
@@ -106,6 +110,12 @@ std::expected<Options, std::string> parse_options(const std::vector<std::string>
       auto url = loopback_url(*text);
       if (!url) return std::unexpected("--ollama-url: not http://127.0.0.1:PORT or http://localhost:PORT: " + *text);
       options.ollama_url = std::move(*url);
+    } else if (flag == "--replies") {
+      auto path = value();
+      if (!path) return std::unexpected(path.error());
+      auto replies = read_scripted_replies(*path);
+      if (!replies) return std::unexpected(replies.error());
+      options.scripted_replies = std::move(*replies);
     } else if (flag == "--model" || flag == "--empty-response") {
       auto text = value();
       if (!text) return std::unexpected(text.error());

@@ -32,6 +32,8 @@ struct Options {
   unsigned reply_repeat = 1;
   std::optional<std::string> empty_response_error;  // chat: empty "response" with this "error"
   bool invalid_json = false;             // chat and concierge: a 200 body that is not JSON
+  // Chat answers these first, in order, one per request (--replies FILE, scripted_replies.hpp).
+  std::vector<std::string> scripted_replies;
   bool help = false;
 };
 

@@ -35,11 +35,18 @@ struct Connection {
   std::chrono::milliseconds idle_timeout;
 };
 
+// The path of a request target: a query string or fragment may carry a key (`?api_key=...`),
+// and keys are never logged.
+std::string_view path_only(std::string_view target) {
+  return target.substr(0, target.find_first_of("?#"));
+}
+
 void log_line(std::string_view method, std::string_view target, bool key_given, int status,
               std::chrono::steady_clock::duration took) {
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+  const std::string_view path = path_only(target);
   std::printf("%.*s %.*s -> %d (%lld ms, key %s)\n", static_cast<int>(method.size()), method.data(),
-              static_cast<int>(target.size()), target.data(), status, static_cast<long long>(ms),
+              static_cast<int>(path.size()), path.data(), status, static_cast<long long>(ms),
               key_given ? "given" : "missing");
   std::fflush(stdout);
 }

@@ -54,11 +54,8 @@ describe('a failure told in the chat', () => {
       failure: 'Key validation failed: {"error":"Invalid API key"}',
       shown: 'API key validation failed: Invalid API key',
     },
-    {
-      how: 'a refused key, relay down',
-      failure: `Key validation failed: ${DOWN.slice('All inference endpoints failed: '.length)}\nsecond line`,
-      shown: 'API key validation failed: Key validation failed: All endpoints exhausted: http://127.0.0.1:9/production: Could not connect to server …',
-    },
+    // A relay's refusal whose body happens to name a network reason is still a refusal.
+    { how: 'a refusal naming a network reason', failure: 'Key validation failed: {"error":"Retry budget exceeded"}', shown: 'API key validation failed: Retry budget exceeded' },
     { how: 'a refused key, short', failure: 'Invalid API key', shown: 'API key validation failed: Invalid API key', whole: true },
   ])('on Connect, $how: shows "$shown", marks the key field invalid and keeps the whole text behind Details', async ({ failure, shown, whole }) => {
     await openMainView({ secrets: {}, validate: () => Promise.reject(failure) });
@@ -81,6 +78,43 @@ describe('a failure told in the chat', () => {
     // Any edit takes the invalid mark away again, with the verdict it belonged to.
     fireEvent.change(field, { target: { value: 'qvx_live_wrongkey2' } });
     expect(field.getAttribute('aria-invalid')).toBe('false');
+  });
+
+  it.each([
+    {
+      how: 'no endpoint answered',
+      failure: `Key validation failed: ${DOWN.slice('All inference endpoints failed: '.length)}`,
+      shown: 'The relay could not be reached to check the key: Key validation failed: All endpoints exhausted: http://127.0.0.1:9/production: Could not connect to server …',
+    },
+    { how: 'the time for retries ran out', failure: 'Key validation failed: Retry budget exceeded', shown: 'The relay could not be reached to check the key: Key validation failed: Retry budget exceeded' },
+    {
+      how: 'a firewall answered 403',
+      failure: 'Key validation failed: HTTP 403 from http://127.0.0.1:9/production \u2014 WAF/auth block',
+      shown: 'The relay could not be reached to check the key: Key validation failed: HTTP 403 from http://127.0.0.1:9/production \u2014 WAF/auth block',
+    },
+  ])('on Connect, when $how: the key is neither refused nor accepted, stays as typed, and Connect tries again', async ({ failure, shown }) => {
+    const answers = [() => Promise.reject(failure), () => Promise.resolve()];
+    const core = await openMainView({ secrets: {}, validate: () => answers.shift()!() });
+    const field = screen.getByPlaceholderText(/^Quorvex API key/) as HTMLInputElement;
+    fireEvent.change(field, { target: { value: 'qvx_live_typed' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Connect' }));
+    await flush();
+
+    expect(bubbleText(lastSystem())).toBe(shown);
+    expect(screen.queryByText(/API key validation failed/)).toBeNull();
+    expect(field.getAttribute('aria-invalid')).toBe('false');
+    expect(field.value).toBe('qvx_live_typed');
+    expect(screen.getByTestId('relay-not-reached').textContent).toBe(
+      'The relay could not be reached, so the key was not checked. It stays as typed; press Connect to try again.',
+    );
+    expect(screen.getByTestId('connection-badge').textContent).toBe('Not Connected');
+    expect(core.secrets.has('quorvex_api_key')).toBe(false);
+
+    fireEvent.click(screen.getByRole('button', { name: 'Connect' }));
+    await flush();
+    expect(screen.getByTestId('connection-badge').textContent).toBe('Quorvex API');
+    expect(screen.queryByTestId('relay-not-reached')).toBeNull();
+    expect(core.secrets.get('quorvex_api_key')).toBe('qvx_live_typed');
   });
 
   it.each([

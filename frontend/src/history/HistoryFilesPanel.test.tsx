@@ -66,6 +66,17 @@ describe('the history panel of the settings', () => {
     expect(JSON.parse(await contentOf(blobs[0]))).toEqual(STORED);
   });
 
+  it('says so when the exported file could not be written', async () => {
+    Object.defineProperty(URL, 'createObjectURL', { value: () => 'blob:history', configurable: true });
+    Object.defineProperty(URL, 'revokeObjectURL', { value: () => {}, configurable: true });
+    vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(() => {});
+    const { core } = openPanel();
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: /Export all history/ })));
+    expect(screen.queryByRole('status')).toBeNull();
+    act(() => core.emit('download-finished', { fileName: 'quorvex-history-1.json', error: 'Permission denied' }));
+    expect(screen.getByRole('status').textContent).toBe('✗ Could not save quorvex-history-1.json: Permission denied');
+  });
+
   it.each([
     {
       file: 'a list of saved chats, one already there',
@@ -80,6 +91,13 @@ describe('the history panel of the settings', () => {
       titles: ['Closures', 'Borrowing', 'Async'],
     },
     {
+      file: 'a list of chats it can read none of',
+      text: JSON.stringify([{ id: 'thread-8', messages: 'none' }, { id: '', messages: [] }]),
+      says: 'Imported 0 chats, 0 already there (2 could not be read)',
+      titles: ['Borrowing', 'Async'],
+      failed: true,
+    },
+    {
       file: 'a conversation shared as JSON',
       text: JSON.stringify([
         { role: 'user', content: 'What is a monad?' },
@@ -88,16 +106,19 @@ describe('the history panel of the settings', () => {
       says: 'Imported the conversation as a new chat',
       titles: ['What is a monad?', 'Borrowing', 'Async'],
     },
-    { file: 'a file that is not JSON', text: '**You**\n\nhello', says: 'This file is not JSON, so nothing was imported.', titles: ['Borrowing', 'Async'] },
+    { file: 'a file that is not JSON', text: '**You**\n\nhello', says: 'This file is not JSON, so nothing was imported.', titles: ['Borrowing', 'Async'], failed: true },
     {
       file: 'JSON of neither kind',
       text: JSON.stringify({ messages: [] }),
       says: 'This file holds neither saved chats nor a shared conversation, so nothing was imported.',
       titles: ['Borrowing', 'Async'],
+      failed: true,
     },
-  ])('imports $file and says how it went', async ({ text, says, titles }) => {
+  ])('imports $file and says how it went', async ({ text, says, titles, failed = false }) => {
     const { core, onImported } = openPanel();
     expect(await choose(text)).toBe(says);
+    // A failure is drawn red, a success green.
+    expect(screen.getByRole('status').className).toContain(failed ? 'text-red-400' : 'text-emerald-300');
     expect(core.history.threads().map((entry) => entry.title)).toEqual(titles);
     expect(onImported).toHaveBeenCalledTimes(titles.length > STORED.length ? 1 : 0);
   });

@@ -5,6 +5,8 @@ import { useState, type ChangeEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { failureText } from '../bridge';
 import { saveFile } from '../share/saveFile';
+import { DownloadLine } from '../share/DownloadLine';
+import { useDownloadOutcome } from '../share/useDownloadOutcome';
 import { historyExportFile, importHistoryText, type ImportResult } from './historyTransfer';
 
 interface Props {
@@ -28,6 +30,8 @@ export function HistoryFilesPanel({ onImported }: Props) {
   const { t } = useTranslation();
   const [outcome, setOutcome] = useState<Outcome>(null);
   const [busy, setBusy] = useState(false);
+  // Whether the export's file was written, once the core tells it.
+  const downloads = useDownloadOutcome();
 
   const resultText = (result: ImportResult): Outcome => {
     switch (result.kind) {
@@ -35,7 +39,8 @@ export function HistoryFilesPanel({ onImported }: Props) {
         const { imported, skipped, rejected } = result.outcome;
         const text = t('history.importedCounts', { imported, skipped, defaultValue: 'Imported {{imported}} chats, {{skipped}} already there' });
         const unreadable = rejected > 0 ? ` ${t('history.importedRejected', { rejected, defaultValue: '({{rejected}} could not be read)' })}` : '';
-        return { text: text + unreadable, failed: false };
+        // Nothing taken and something refused is a failed import, whatever the counts say.
+        return { text: text + unreadable, failed: imported === 0 && rejected > 0 };
       }
       case 'conversation':
         return { text: t('history.importedConversation', { defaultValue: 'Imported the conversation as a new chat' }), failed: false };
@@ -52,7 +57,9 @@ export function HistoryFilesPanel({ onImported }: Props) {
   const exportAll = async () => {
     setBusy(true);
     try {
-      saveFile(await historyExportFile());
+      const file = await historyExportFile();
+      downloads.started();
+      saveFile(file);
       setOutcome(null);
     } catch (reason) {
       setOutcome({ text: t('history.exportFailed', { error: failureText(reason), defaultValue: 'The history could not be exported: {{error}}' }), failed: true });
@@ -69,7 +76,7 @@ export function HistoryFilesPanel({ onImported }: Props) {
     try {
       const result = await importHistoryText(await textOf(file));
       setOutcome(resultText(result));
-      if (result.kind === 'conversations' || result.kind === 'conversation') onImported();
+      if ((result.kind === 'conversations' && result.outcome.imported > 0) || result.kind === 'conversation') onImported();
     } catch (reason) {
       setOutcome({ text: t('history.importFailed', { error: failureText(reason), defaultValue: 'The file could not be imported: {{error}}' }), failed: true });
       onImported();
@@ -98,6 +105,7 @@ export function HistoryFilesPanel({ onImported }: Props) {
           <input type="file" accept=".json,application/json" className="sr-only" disabled={busy} onChange={(event) => void importChosen(event)} />
         </label>
       </div>
+      {outcome === null && downloads.outcome && <DownloadLine outcome={downloads.outcome} />}
       {outcome !== null && (
         <p role="status" className={`mt-2 text-xs ${outcome.failed ? 'text-red-400' : 'text-emerald-300'}`}>
           <bdi>{outcome.text}</bdi>

@@ -22,6 +22,25 @@ const MODELS_AND_REPLIES = Object.keys(english).filter(
     !SAME_IN_EVERY_LANGUAGE.includes(key),
 );
 
+// What the page says when a check, an installation, a copy or a download did not go through (and
+// where a download went), translated everywhere.
+const OUTCOME_TEXTS = [
+  'settings.updateCheckFailed',
+  'settings.updateCheckStatus',
+  'settings.updateCheckNetwork',
+  'settings.updateCheckUnreadable',
+  'status.keyCheckUnreachable',
+  'settings.relayNotReached',
+  'localModels.installFailed',
+  'share.copyFailed',
+  'share.saveFailed',
+  'share.savedAs',
+];
+// The card of an image from elsewhere in a reply, its loading and its failures, translated everywhere.
+const IMAGE_CARD_TEXTS = Object.keys(english).filter((key) => key.startsWith('render.'));
+// Everything translated in every language beside its own share of the older texts.
+const EVERYWHERE = [...MODELS_AND_REPLIES, ...OUTCOME_TEXTS, ...IMAGE_CARD_TEXTS];
+
 const FIVE = [
   'settings.quorvexHint',
   'status.connectedQuorvex',
@@ -74,20 +93,20 @@ function expectedCoverage(code: string): string[] {
       return Object.keys(english).filter((key) => !SPANISH_UNTRANSLATED.includes(key));
     case 'ar':
     case 'fr':
-      return [...NINETEEN, ...MODELS_AND_REPLIES];
+      return [...NINETEEN, ...EVERYWHERE];
     case 'de':
-      return [...without(NINETEEN, 'message.system'), ...MODELS_AND_REPLIES];
+      return [...without(NINETEEN, 'message.system'), ...EVERYWHERE];
     case 'ja':
     case 'ko':
-      return [...without(NINETEEN, 'message.ai'), ...MODELS_AND_REPLIES];
+      return [...without(NINETEEN, 'message.ai'), ...EVERYWHERE];
     default:
-      return [...FIVE, ...MODELS_AND_REPLIES];
+      return [...FIVE, ...EVERYWHERE];
   }
 }
 
 describe('the dictionaries', () => {
   it('exist for every language and hold exactly the keys of the English one', () => {
-    expect(englishKeys).toHaveLength(87);
+    expect(englishKeys).toHaveLength(107);
     for (const { code } of LANGUAGES) {
       expect(Object.keys(DICTIONARIES[code]).sort(), code).toEqual(englishKeys);
       for (const text of Object.values(DICTIONARIES[code])) expect(text.trim(), code).not.toBe('');
@@ -112,7 +131,7 @@ describe('the dictionaries', () => {
       expect(dictionary['status.error'], code).toContain('{{error}}');
       expect(dictionary['welcome.getFreeTrialLink'], code).toMatch(/1[.,]00/);
       if (code !== 'en') expect(dictionary['settings.quorvexHint'], code).not.toMatch(/{{|quorvex-api/);
-      for (const key of [...SAME_IN_EVERY_LANGUAGE, ...MODELS_AND_REPLIES]) {
+      for (const key of [...SAME_IN_EVERY_LANGUAGE, ...EVERYWHERE]) {
         expect(placeholders(dictionary[key]), `${code} ${key}`).toEqual(placeholders(english[key]));
       }
     }

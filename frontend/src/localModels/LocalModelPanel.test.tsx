@@ -246,13 +246,19 @@ describe('installing Ollama', () => {
     { case: 'an installer that failed with its output', answer: () => ({ ...installed, success: false, exit_code: 1, stderr_tail: 'Error: permission denied' }), lastError: 'Error: permission denied' },
     { case: 'an installer that failed silently', answer: () => ({ ...installed, success: false, exit_code: null, stderr_tail: '' }), lastError: 'Installation failed' },
     {
+      // As the core answers when the install script could not be fetched: nothing ran.
+      case: 'an install script that could not be downloaded',
+      answer: () => ({ success: false, method: 'curl_sh', exit_code: null, stdout_tail: '', stderr_tail: "HTTP request failed: Couldn't resolve host name" }),
+      lastError: "HTTP request failed: Couldn't resolve host name",
+    },
+    {
       case: 'a call the core refused',
       answer: () => {
         throw 'No supported install method found';
       },
       lastError: 'No supported install method found',
     },
-  ])('after $case offers the installer again and tells the concierge why', async ({ answer, lastError }) => {
+  ])('after $case says it failed and why, offers the installer again and tells the concierge', async ({ answer, lastError }) => {
     const core = installLocalCore({
       local_llm_probe: () => notRunning(),
       local_llm_install_ollama: answer,
@@ -263,6 +269,8 @@ describe('installing Ollama', () => {
     fireEvent.click(button('Install Ollama for me')!);
     await waitFor(() => expect(button('Install Ollama for me')?.disabled).toBe(false));
     expect(status().textContent).toBe('Error');
+    expect(screen.getByTestId('install-failed').textContent).toBe(`Ollama could not be installed: ${lastError}`);
+    expect(screen.queryByText(/installed!|installed successfully/)).toBeNull();
     expect(core.listeners.has(INSTALL_PROGRESS)).toBe(false);
     // No second check after a failed installation.
     expect(commandsCalled(core.invoke, 'local_llm_probe')).toHaveLength(1);

@@ -3,6 +3,7 @@
 // and the models it holds. These settings do not change where chat prompts go.
 import { useTranslation } from 'react-i18next';
 import { DEFAULT_LOCAL_LLM_BASE_URL } from '../commands';
+import { readableFailure } from '../failures/readableFailure';
 import { statusWord, type StatusWord } from './localModelState';
 import { SetupConcierge } from './SetupConcierge';
 import { useLocalModels, type DebugSink } from './useLocalModels';
@@ -65,6 +66,14 @@ export function LocalModelPanel({ apiKey, onDebugEntry, store }: Props) {
         <button type="button" disabled={installing} onClick={() => void actions.install()} className="local-models-wide button-glow">
           {installLabel}
         </button>
+      )}
+      {state.useLocalLlm && state.installStatus === 'error' && state.installFailure !== undefined && (
+        <p role="status" data-testid="install-failed" className="text-xs text-amber-300">
+          {t('localModels.installFailed', {
+            reason: readableFailure(state.installFailure).summary,
+            defaultValue: 'Ollama could not be installed: {{reason}}',
+          })}
+        </p>
       )}
 
       {/* A server without a model is not ready for a prompt either, so help stays on offer. */}

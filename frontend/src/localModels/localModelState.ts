@@ -24,6 +24,8 @@ export interface LocalModelState {
   /** Why the last check or installation failed; never shown, only told to the concierge. */
   localLlmLastError?: string;
   installStatus: InstallStatus;
+  /** Why the last installation failed, shown under the installer's button until the next one. */
+  installFailure?: string;
   conciergeResponse: ConciergeAnswer | null;
   /** The concierge step on screen, from 0; the number of steps means all are done. */
   conciergeStep: number;

@@ -70,7 +70,7 @@ export function useLocalModels({ state, update, apiKey, log, userAgent = browser
 
   const install = async () => {
     if (state.current.installStatus === 'installing') return;
-    update({ installStatus: 'installing' });
+    update({ installStatus: 'installing', installFailure: undefined });
     let stop: Unlisten = () => {};
     try {
       // Subscribed before the installer starts, so its first lines are not missed.
@@ -80,10 +80,12 @@ export function useLocalModels({ state, update, apiKey, log, userAgent = browser
         update({ installStatus: 'success' });
         await probe();
       } else {
-        update({ installStatus: 'error', localLlmLastError: answer.stderr_tail || 'Installation failed' });
+        const why = answer.stderr_tail || 'Installation failed';
+        update({ installStatus: 'error', localLlmLastError: why, installFailure: why });
       }
     } catch (reason) {
-      update({ installStatus: 'error', localLlmLastError: errorText(reason) });
+      const why = errorText(reason);
+      update({ installStatus: 'error', localLlmLastError: why, installFailure: why });
     } finally {
       stop();
     }

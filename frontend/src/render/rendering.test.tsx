@@ -6,6 +6,7 @@ import { createI18n } from '../i18n/setup';
 import type { ConversationMessage } from '../domain';
 import AssistantContent from './AssistantContent';
 import { reasoningSummary, splitReasoning } from './reasoning';
+import { installImageHost, PIXEL } from './fakeImageHost';
 
 function renderBody(body: string) {
   return render(<AssistantContent body={body} streaming={false} />).container;
@@ -40,11 +41,14 @@ describe('markdown is drawn safely, as GitHub draws it', () => {
     {
       case: 'image addresses keep only http and https; a kept one from elsewhere waits for a click',
       input: '![a](data:image/png;base64,AAAA) ![b](https://example.com/b.png)',
-      check: (root: HTMLElement) => {
+      check: async (root: HTMLElement) => {
+        const host = installImageHost({ 'https://example.com/b.png': { dataUrl: PIXEL } });
         const sources = () => all(root, 'img').map((image) => image.getAttribute('src'));
         expect(sources()).toEqual([null]);
         fireEvent.click(within(root).getByRole('button', { name: 'Load image' }));
-        expect(sources()).toEqual([null, 'https://example.com/b.png']);
+        // The core fetches it and hands it over inline; the page never asks the host itself.
+        await waitFor(() => expect(sources()).toEqual([null, PIXEL]));
+        expect(host.asked()).toEqual(['https://example.com/b.png']);
       },
     },
     {
@@ -116,8 +120,8 @@ describe('markdown is drawn safely, as GitHub draws it', () => {
         expect(all(root, 'a').map((link) => link.getAttribute('href'))).toEqual(['http://www.example.com', 'mailto:me@example.com']);
       },
     },
-  ])('$case', ({ input, check }) => {
-    check(renderBody(input));
+  ])('$case', async ({ input, check }) => {
+    await check(renderBody(input));
   });
 
   it('colours known languages with the dark theme, grammar loaded on first use', async () => {

@@ -82,6 +82,13 @@ export function ConnectionPanel({ apiKey, keyStatus, onEdit, onConnect, onDebugE
             {label}
           </button>
         </div>
+        {keyStatus === 'unreachable' && (
+          <p role="status" data-testid="relay-not-reached" className="text-xs text-amber-300">
+            {t('settings.relayNotReached', {
+              defaultValue: 'The relay could not be reached, so the key was not checked. It stays as typed; press Connect to try again.',
+            })}
+          </p>
+        )}
       </section>
       {claudeKey !== undefined && (
         <>

@@ -10,6 +10,7 @@ import { appendDebugEntry, type DebugEntry } from '../debugLog';
 import type { ConversationMessage, KeyStatus, UpdateState } from '../domain';
 import { failureMessage } from '../failures/failureMessage';
 import { keepRelayKey } from '../secrets';
+import { keyCheckFailure } from './keyCheckFailure';
 
 /** The part of the main view the relay key reads and changes. */
 export interface RelayKeyState {
@@ -97,10 +98,19 @@ export function useRelayKey({ state, update, t, savedKey }: Options) {
     } catch (reason) {
       if (checked !== keyChanges.current) return;
       const error = failureText(reason);
+      // A check that never reached the relay says nothing about the key: it stays as typed, not
+      // marked invalid, and Connect tries again.
+      const unreachable = keyCheckFailure(error) === 'unreachable';
       // The chat tells the failure in short; the debug log keeps the core's full text.
-      const told = failureMessage((shown) => t('status.apiKeyValidationFailed', { error: shown }), error);
+      const told = failureMessage(
+        (shown) =>
+          unreachable
+            ? t('status.keyCheckUnreachable', { error: shown, defaultValue: 'The relay could not be reached to check the key: {{error}}' })
+            : t('status.apiKeyValidationFailed', { error: shown }),
+        error,
+      );
       update((current) => ({
-        keyStatus: 'invalid',
+        keyStatus: unreachable ? 'unreachable' : 'invalid',
         messages: [...current.messages, told],
         debugLog: appendDebugEntry(current.debugLog, { type: 'error', message: `Key check failed: ${error}` }),
       }));

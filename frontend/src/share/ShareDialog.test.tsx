@@ -3,6 +3,7 @@ import { I18nextProvider } from 'react-i18next';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ConversationMessage } from '../domain';
 import { createI18n } from '../i18n/setup';
+import { installFakeCore } from '../testSupport/fakeCore';
 import { ShareDialog } from './ShareDialog';
 import { COPIED_MARK_MS } from './useShare';
 
@@ -65,11 +66,21 @@ describe('the share dialog', () => {
     expect(labels()[1]).toBe('📋 Copy as Text');
   });
 
-  it('changes nothing when the clipboard refuses the text', async () => {
+  it.each([
+    ['text', /Copy as Text/, 1],
+    ['markdown', /Copy as Markdown/, 2],
+  ])('says it could not copy as %s when the clipboard refuses, never that it copied', async (_, name, place) => {
+    vi.useFakeTimers();
     writeText.mockRejectedValue(new DOMException('denied', 'NotAllowedError'));
     openDialog();
-    await act(async () => fireEvent.click(button(/Copy as Text/)));
+    await act(async () => fireEvent.click(button(name)));
     expect(writeText).toHaveBeenCalledTimes(1);
+    expect(labels().slice(1, 3)).toEqual(['✗ Could not copy', '📝 Copy as Markdown']);
+    // A copy that then succeeds replaces the mark; the first button carries it, so it is found by place.
+    writeText.mockResolvedValue(undefined);
+    await act(async () => fireEvent.click(screen.getAllByRole('button')[place]));
+    expect(labels()[1]).toBe('✓ Copied!');
+    act(() => vi.advanceTimersByTime(COPIED_MARK_MS));
     expect(labels()[1]).toBe('📋 Copy as Text');
   });
 
@@ -108,6 +119,34 @@ describe('the share dialog', () => {
     expect(blobs[0].type).toBe(type);
     expect(await contentOf(blobs[0])).toBe(content);
     expect(screen.getByRole('dialog')).toBeTruthy();
+  });
+
+  it.each([
+    {
+      ending: 'could not be written',
+      outcome: { fileName: 'quorvex-chat-1.json', error: 'Error opening file: No space left on device' },
+      says: '✗ Could not save quorvex-chat-1.json: Error opening file: No space left on device',
+      failed: 'true',
+    },
+    { ending: 'was saved under a free name', outcome: { fileName: 'quorvex-chat-1 (1).json' }, says: '✓ Saved in Downloads as quorvex-chat-1 (1).json', failed: 'false' },
+  ])('tells a download of its own that $ending, once the core says so', async ({ outcome, says, failed }) => {
+    const core = installFakeCore();
+    Object.defineProperty(URL, 'createObjectURL', { value: () => 'blob:share-test', configurable: true });
+    Object.defineProperty(URL, 'revokeObjectURL', { value: () => {}, configurable: true });
+    vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(() => {});
+    openDialog();
+    await act(async () => {});
+    expect(core.listeners.has('download-finished')).toBe(true);
+    // A download another view started is not this dialog's to tell.
+    act(() => core.emit('download-finished', { fileName: 'quorvex-history-1.json', error: 'elsewhere' }));
+    expect(screen.queryByTestId('download-outcome')).toBeNull();
+
+    fireEvent.click(button(/Download JSON/));
+    expect(screen.queryByTestId('download-outcome')).toBeNull();
+    act(() => core.emit('download-finished', outcome));
+    const line = screen.getByTestId('download-outcome');
+    expect(line.textContent).toBe(says);
+    expect(line.dataset.failed).toBe(failed);
   });
 
   it('closes by its ✕ only, never by a click on the backdrop', () => {

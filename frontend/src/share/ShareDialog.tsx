@@ -4,6 +4,7 @@
 import { useTranslation } from 'react-i18next';
 import { totalsLine } from '../chat/usageTotals';
 import type { ConversationMessage, UsageTotals } from '../domain';
+import { DownloadLine } from './DownloadLine';
 import { useShare } from './useShare';
 
 interface Props {
@@ -49,7 +50,11 @@ export function ShareDialog({ messages, onClose, totals }: Props) {
         )}
         <div className="mt-4 space-y-2">
           <button type="button" className={ACTION_CLASS} onClick={() => void share.copyText()}>
-            {share.copied ? '✓ Copied!' : `📋 ${t('share.copyText', { defaultValue: 'Copy as Text' })}`}
+            {share.copied
+              ? '✓ Copied!'
+              : share.copyFailed
+                ? `✗ ${t('share.copyFailed', { defaultValue: 'Could not copy' })}`
+                : `📋 ${t('share.copyText', { defaultValue: 'Copy as Text' })}`}
           </button>
           <button type="button" className={ACTION_CLASS} onClick={() => void share.copyMarkdown()}>
             📝 {t('share.copyMarkdown', { defaultValue: 'Copy as Markdown' })}
@@ -61,7 +66,9 @@ export function ShareDialog({ messages, onClose, totals }: Props) {
             📄 {t('share.downloadMD', { defaultValue: 'Download Markdown' })}
           </button>
         </div>
+        {share.download && <DownloadLine outcome={share.download} />}
       </div>
     </div>
   );
 }
+

@@ -23,6 +23,15 @@ export interface StreamedReply {
   model?: string;
   /** A "notice" chunk sent before the text (what the engine says while it waits). */
   notice?: string | null;
+  /**
+   * The stream fails with this text before any text: a relay query rejects with it, a direct
+   * query sends it as an "error" chunk before its closing chunk.
+   */
+  failure?: string | null;
+  /** The relay also sends the failure as an "error" chunk, as it does for a reply that came back empty. */
+  failureChunk?: boolean;
+  /** How many queries fail before the rest are answered; 1 by default. */
+  failures?: number;
 }
 
 /** The engine as the stand-in plays it. */

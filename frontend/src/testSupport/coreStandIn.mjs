@@ -55,14 +55,33 @@ export function installCoreStandIn(setup) {
   // chunk has been sent.
   // A direct query (engine or local) that cancel_query stopped ends at its next piece with a
   // closing chunk marked as stopped, as the core's does.
+  // With `failure` the first `failures` queries (one by default) fail before any text, as the
+  // core's do: the relay sends the failure as an "error" chunk only when `failureChunk` says so
+  // (a reply that came back empty with the relay's error) and rejects the command with its text;
+  // a direct query, whose command has answered already, sends the "error" chunk and its closing
+  // chunk. Later queries are answered. `window.__failedQueries` counts the failed ones.
   const cancelled = new Set();
   const streamReply = async (
     { prompt },
-    { reply, reasoning = '', pieceLength = 60, pauseMs = 15, waitMs = 3000, answerFirst = false, model = 'quorvex-api', notice = null },
+    {
+      reply,
+      reasoning = '',
+      pieceLength = 60,
+      pauseMs = 15,
+      waitMs = 3000,
+      answerFirst = false,
+      model = 'quorvex-api',
+      notice = null,
+      failure = null,
+      failureChunk = false,
+      failures = 1,
+    },
   ) => {
+    const failing = failure !== null && (window.__failedQueries ?? 0) < failures;
+    if (failing) window.__failedQueries = (window.__failedQueries ?? 0) + 1;
     const id = crypto.randomUUID();
     window.__queryIds = [...(window.__queryIds ?? []), id];
-    const text = (/reason/i.test(prompt) ? reasoning : '') + reply;
+    const text = failing ? '' : (/reason/i.test(prompt) ? reasoning : '') + reply;
     const chunk = (fields) => emit('stream-chunk', { ...fields, query_id: id });
     const ended = () => {
       window.__streamsEnded = (window.__streamsEnded ?? 0) + 1;
@@ -81,6 +100,16 @@ export function installCoreStandIn(setup) {
         sent += piece;
         chunk({ event_type: 'text_delta', text: piece });
         if (pauseMs > 0) await sleep(pauseMs);
+      }
+      if (failing && answerFirst) {
+        chunk({ event_type: 'error', error: failure });
+        chunk({ event_type: 'stream_complete', text: sent, model });
+        return ended();
+      }
+      if (failing) {
+        if (failureChunk) chunk({ event_type: 'error', error: failure });
+        ended();
+        throw failure;
       }
       chunk({ event_type: 'message_stop', input_tokens: 42, output_tokens: 310 });
       chunk({ event_type: 'stream_complete', text, model, input_tokens: 42, output_tokens: 310 });

@@ -124,12 +124,38 @@ describe('the updates panel', () => {
     expect(links().map(([text]) => text)).toEqual(['Download →', 'All Releases']);
   });
 
-  it('after a failed check reads as up to date, the only thing it can say', async () => {
+  const answering = (status: number, body: string) => async () => new Response(body, { status });
+  const failed = (reason: string) => ['Could not check for updates', reason];
+
+  it.each([
+    { name: 'a fetch that fails', fetcher: async () => Promise.reject(new TypeError('Failed to fetch')), shown: failed('The network could not be reached') },
+    { name: 'a 404', fetcher: answering(404, '{"message":"Not Found"}'), shown: failed('GitHub answered 404') },
+    { name: 'a 503', fetcher: answering(503, 'unavailable'), shown: failed('GitHub answered 503') },
+    { name: 'a 200 that is not JSON', fetcher: answering(200, '<html>'), shown: failed('The answer could not be read') },
+    { name: 'a 200 without tag_name', fetcher: answering(200, JSON.stringify({ html_url: RELEASE_PAGE })), shown: failed('The answer could not be read') },
+    { name: 'a 200 naming a newer release', fetcher: answering(200, JSON.stringify({ tag_name: 'v0.5.0' })), shown: ['Update Available', expect.stringContaining('0.5.0 is now available')] },
+    { name: 'a 200 naming this release', fetcher: answering(200, JSON.stringify({ tag_name: 'v0.4.4' })), shown: ['You are up to date!'] },
+  ])('after $name says what came of the check', async ({ fetcher, shown }) => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
-    const checker = new VersionChecker('http://127.0.0.1:9/latest', async () => new Response('', { status: 500 }));
-    showPanel('0.4.4', checker);
+    showPanel('0.4.4', new VersionChecker('http://127.0.0.1:9/latest', fetcher));
+    await act(async () => fireEvent.click(checkButton()));
+    const status = screen.getByRole('status');
+    const lines = status.children.length > 0 ? [...status.children].map((line) => line.textContent) : [status.textContent];
+    expect(lines.slice(0, shown.length)).toEqual(shown);
+    expect(screen.getAllByRole('status')).toHaveLength(1);
+    const failedCheck = shown[0] === 'Could not check for updates';
+    expect(status.dataset.kind === 'failed').toBe(failedCheck);
+    if (failedCheck) expect(status.className).toContain('text-amber-300');
+  });
+
+  it('replaces a failed check with the next one that succeeds', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const answers = [new Response('', { status: 503 }), new Response(JSON.stringify({ tag_name: 'v0.4.4' }), { status: 200 })];
+    showPanel('0.4.4', new VersionChecker('http://127.0.0.1:9/latest', async () => answers.shift()!));
+    await act(async () => fireEvent.click(checkButton()));
+    expect(screen.getByRole('status').textContent).toBe('Could not check for updatesGitHub answered 503');
     await act(async () => fireEvent.click(checkButton()));
     expect(screen.getByRole('status').textContent).toBe('You are up to date!');
-    expect(console.error).toHaveBeenCalledWith('[VersionChecker] GitHub API error:', 500);
+    expect(console.error).toHaveBeenCalledWith('[VersionChecker] GitHub API error:', 503);
   });
 });

@@ -1,10 +1,12 @@
 // The settings drawer's updates panel: the running version, a button that asks GitHub for the
 // newest release, and what came of it. Every link opens outside the page. The check's state is
 // the root's (useUpdateCheck), so the last result is still there when the drawer opens again.
+import type { TFunction } from 'i18next';
 import { useTranslation } from 'react-i18next';
 import { DOWNLOAD_PAGE_URL, RELEASES_PAGE_URL } from '../config';
 import { updateNotice, type UpdateNotice } from './updateNotice';
 import type { UpdateCheck } from './useUpdateCheck';
+import type { UpdateCheckFailure } from './versionChecker';
 
 const NOTICE_COLOURS: Record<UpdateNotice['kind'], { background: string; borderColor: string }> = {
   warning: { background: 'rgba(239,68,68,0.12)', borderColor: 'rgba(239,68,68,0.3)' },
@@ -12,6 +14,18 @@ const NOTICE_COLOURS: Record<UpdateNotice['kind'], { background: string; borderC
 };
 
 const LINK_CLASS = 'font-semibold text-violet-300 hover:text-violet-200 hover:underline';
+
+/** Why a check found nothing, as a second line under "Could not check for updates". */
+function failureReason(t: TFunction, failure: UpdateCheckFailure): string {
+  switch (failure.kind) {
+    case 'status':
+      return t('settings.updateCheckStatus', { status: failure.status, defaultValue: 'GitHub answered {{status}}' });
+    case 'network':
+      return t('settings.updateCheckNetwork', { defaultValue: 'The network could not be reached' });
+    case 'unreadable':
+      return t('settings.updateCheckUnreadable', { defaultValue: 'The answer could not be read' });
+  }
+}
 
 interface Props {
   appVersion: string;
@@ -41,7 +55,13 @@ export function UpdatesPanel({ appVersion, updates }: Props) {
           ? t('settings.checkingUpdates', { defaultValue: 'Checking...' })
           : t('settings.checkForUpdates', { defaultValue: 'Check for Updates' })}
       </button>
-      {result && !result.updateAvailable && (
+      {result?.failure && (
+        <div role="status" data-kind="failed" className="mt-2 text-xs text-amber-300">
+          <p className="font-semibold">{t('settings.updateCheckFailed', { defaultValue: 'Could not check for updates' })}</p>
+          <p className="mt-0.5 text-amber-200/80">{failureReason(t, result.failure)}</p>
+        </div>
+      )}
+      {result && !result.failure && !result.updateAvailable && (
         <p role="status" className="mt-2 text-xs font-semibold text-emerald-400">
           {t('settings.upToDate', { defaultValue: 'You are up to date!' })}
         </p>

@@ -18,7 +18,7 @@ describe('the update notice', () => {
       kind: 'info',
     },
   ])('urgent $urgent: "$title"', ({ urgent, title, message, kind }) => {
-    const info = { currentVersion: '0.0.9', latestVersion: '0.1.2', updateAvailable: true, isUrgent: urgent, releaseUrl: null };
+    const info = { currentVersion: '0.0.9', latestVersion: '0.1.2', updateAvailable: true, isUrgent: urgent, releaseUrl: null, failure: null };
     expect(updateNotice(info)).toEqual({ title, message, kind });
   });
 });

@@ -29,7 +29,7 @@ describe('the version checker', () => {
     { tag: '0.0.5', current: '0.0.1', latest: '0.0.5', available: true, urgent: true },
   ])('release $tag against $current: $latest, available $available, urgent $urgent', async ({ tag, current, latest, available, urgent }) => {
     const info = await new VersionChecker(ENDPOINT, answering(200, { tag_name: tag, html_url: RELEASE_PAGE, name: 'ignored' })).check(current);
-    expect(info).toEqual({ currentVersion: current, latestVersion: latest, updateAvailable: available, isUrgent: urgent, releaseUrl: RELEASE_PAGE });
+    expect(info).toEqual({ currentVersion: current, latestVersion: latest, updateAvailable: available, isUrgent: urgent, releaseUrl: RELEASE_PAGE, failure: null });
   });
 
   it('keeps a release without a web page', async () => {
@@ -40,19 +40,20 @@ describe('the version checker', () => {
   const nothingKnown = { currentVersion: '0.4.4', latestVersion: null, updateAvailable: false, isUrgent: false, releaseUrl: null };
 
   it.each([
-    { name: 'a 404', fetcher: answering(404, { message: 'Not Found' }), logged: ['[VersionChecker] GitHub API error:', 404] },
-    { name: 'a rate limit', fetcher: answering(403, 'rate limited'), logged: ['[VersionChecker] GitHub API error:', 403] },
+    { name: 'a 404', fetcher: answering(404, { message: 'Not Found' }), failure: { kind: 'status', status: 404 }, logged: ['[VersionChecker] GitHub API error:', 404] },
+    { name: 'a rate limit', fetcher: answering(403, 'rate limited'), failure: { kind: 'status', status: 403 }, logged: ['[VersionChecker] GitHub API error:', 403] },
     {
       name: 'no network',
       fetcher: vi.fn<Fetcher>(async () => Promise.reject(new TypeError('Failed to fetch'))),
+      failure: { kind: 'network' },
       logged: ['[VersionChecker] Error checking for updates:', new TypeError('Failed to fetch')],
     },
-    { name: 'an answer that is not JSON', fetcher: answering(200, '<html>'), logged: ['[VersionChecker] Error checking for updates:', expect.any(SyntaxError)] },
-    { name: 'a release without a tag', fetcher: answering(200, { html_url: RELEASE_PAGE }), logged: ['[VersionChecker] Error checking for updates:', expect.any(Error)] },
-    { name: 'a null answer', fetcher: answering(200, 'null'), logged: ['[VersionChecker] Error checking for updates:', expect.any(Error)] },
-  ])('after $name writes the console and answers what it knew', async ({ fetcher, logged }) => {
+    { name: 'an answer that is not JSON', fetcher: answering(200, '<html>'), failure: { kind: 'unreadable' }, logged: ['[VersionChecker] Error checking for updates:', expect.any(SyntaxError)] },
+    { name: 'a release without a tag', fetcher: answering(200, { html_url: RELEASE_PAGE }), failure: { kind: 'unreadable' }, logged: ['[VersionChecker] Error checking for updates:', expect.any(Error)] },
+    { name: 'a null answer', fetcher: answering(200, 'null'), failure: { kind: 'unreadable' }, logged: ['[VersionChecker] Error checking for updates:', expect.any(Error)] },
+  ])('after $name writes the console and answers the failure', async ({ fetcher, failure, logged }) => {
     const console_error = vi.spyOn(console, 'error').mockImplementation(() => {});
-    await expect(new VersionChecker(ENDPOINT, fetcher).check('0.4.4')).resolves.toEqual(nothingKnown);
+    await expect(new VersionChecker(ENDPOINT, fetcher).check('0.4.4')).resolves.toEqual({ ...nothingKnown, failure });
     expect(console_error).toHaveBeenCalledTimes(1);
     expect(console_error.mock.calls[0]).toEqual(logged);
   });

@@ -1,6 +1,6 @@
-// One look at the project's newest release on GitHub. The check never fails: whatever goes wrong
-// is written to the console and the result is handed back as far as it got, which reads as
-// "up to date" (the panel has no other way to show a failed check).
+// One look at the project's newest release on GitHub. The check itself never throws: whatever goes
+// wrong is written to the console and handed back in the result as its failure, so the panel can
+// tell a check that failed from a running version that is the newest.
 import { LATEST_RELEASE_URL } from '../config';
 import { newer } from './newer';
 
@@ -13,7 +13,15 @@ export interface UpdateInfo {
   isUrgent: boolean;
   /** The release's own web page. */
   releaseUrl: string | null;
+  /** Why the check found out nothing; null when GitHub named the newest release. */
+  failure: UpdateCheckFailure | null;
 }
+
+/**
+ * What stopped a check: GitHub answered with an error status, the request never got an answer
+ * (no network, refused, blocked), or the answer came but held no release tag.
+ */
+export type UpdateCheckFailure = { kind: 'status'; status: number } | { kind: 'network' } | { kind: 'unreadable' };
 
 /** Versions below this one may no longer work with the relay. */
 export const MINIMUM_SUPPORTED_VERSION = '0.1.0';
@@ -29,13 +37,16 @@ export class VersionChecker {
   ) {}
 
   async check(currentVersion: string): Promise<UpdateInfo> {
-    const info: UpdateInfo = { currentVersion, latestVersion: null, updateAvailable: false, isUrgent: false, releaseUrl: null };
+    const info: UpdateInfo = { currentVersion, latestVersion: null, updateAvailable: false, isUrgent: false, releaseUrl: null, failure: null };
+    // Until an answer has come, a failure is the network's; after it, the answer's.
+    let failure: UpdateCheckFailure = { kind: 'network' };
     try {
       const response = await this.fetcher(this.endpoint, { headers: REQUEST_HEADERS });
       if (!response.ok) {
         console.error('[VersionChecker] GitHub API error:', response.status);
-        return info;
+        return { ...info, failure: { kind: 'status', status: response.status } };
       }
+      failure = { kind: 'unreadable' };
       const release: unknown = await response.json();
       const { tag_name: tag, html_url: page } = (release ?? {}) as { tag_name?: unknown; html_url?: unknown };
       if (typeof tag !== 'string') throw new Error('the latest release has no tag_name');
@@ -45,6 +56,7 @@ export class VersionChecker {
       info.isUrgent = newer(MINIMUM_SUPPORTED_VERSION, currentVersion);
     } catch (error) {
       console.error('[VersionChecker] Error checking for updates:', error);
+      return { ...info, failure };
     }
     return info;
   }

@@ -14,6 +14,7 @@ boost::asio::awaitable<std::expected<void, ClaudeError>> process_sse_stream(
     const SseDiagnosticSink& diagnostics) {
   using namespace boost::asio::experimental::awaitable_operators;
   SseEventReader reader(diagnostics);
+  bool reply_ended = false;
   for (;;) {
     // Raced against the hang-up: a consumer that left must not wait for the server's next word
     // before the reply (and its connection) goes.
@@ -23,12 +24,21 @@ boost::asio::awaitable<std::expected<void, ClaudeError>> process_sse_stream(
     if (raced.index() != 0) co_return std::expected<void, ClaudeError>{};
     auto& piece = std::get<0>(raced);
     if (!piece) co_return std::unexpected(ClaudeError{ClaudeError::Http{std::move(piece.error())}});
-    if (!*piece) co_return std::expected<void, ClaudeError>{};
+    if (!*piece) {
+      if (reply_ended) co_return std::expected<void, ClaudeError>{};
+      co_return std::unexpected(ClaudeError{ClaudeError::Other{std::string(reply_cut_short_message)}});
+    }
     for (StreamEvent& event : reader.feed(**piece)) {
+      reply_ended = reply_ended || std::holds_alternative<StreamEvent::MessageStop>(event.value) ||
+                    std::holds_alternative<StreamEvent::Error>(event.value);
       handler.on_event(event);
       const bool delivered = co_await sender.send(std::move(event));
       // Nobody listens any more: stop reading; dropping the reply closes the connection.
       if (!delivered) co_return std::expected<void, ClaudeError>{};
+    }
+    if (const auto& lost = reader.unreadable_frame()) {
+      co_return std::unexpected(
+          ClaudeError{ClaudeError::Other{std::string(unreadable_frame_message) + *lost}});
     }
   }
 }

@@ -7,6 +7,7 @@
 
 #include "curl_failure.hpp"
 #include "curl_multi.hpp"
+#include "loomi/net/timeout_ceiling.hpp"
 #include "loomi/net/url.hpp"
 #include "redirect.hpp"
 #include "transfer.hpp"
@@ -101,7 +102,9 @@ boost::asio::awaitable<std::expected<Response, Failure>> send_request(
 
 Client::Client(boost::asio::any_io_executor executor, ClientOptions options)
     : multi_(std::make_shared<detail::CurlMulti>(std::move(executor))),
-      options_(std::move(options)) {}
+      options_(std::move(options)) {
+  options_.total_timeout = within_ceiling(options_.total_timeout);
+}
 
 boost::asio::awaitable<std::expected<Response, Failure>> Client::send(Request request) {
   return send_request(multi_, options_, std::move(request));

@@ -16,6 +16,9 @@ namespace asio = boost::asio;
 
 namespace {
 
+constexpr std::string_view oversized_head_detail =
+    "the response head has a line larger than libcurl accepts";
+
 bool has_line_break(std::string_view text) {
   return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
@@ -156,6 +159,10 @@ void Transfer::on_done(CURLcode result) {
                                                     std::to_string(max_body_bytes_) + " bytes"});
   } else if (result == CURLE_OK) {
     finish(std::nullopt);
+  } else if (result == CURLE_OUT_OF_MEMORY && !head_done_ && error_buffer_[0] == '\0') {
+    // curl 7.x refuses a header line past its 100 KB limit as "out of memory", without a word
+    // of detail; that limit, not the machine's memory, is what a reader should hear about.
+    finish(failure_from_curl(result, oversized_head_detail));
   } else {
     finish(failure_from_curl(result, error_buffer_.data()));
   }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csignal>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 #include "platform/gtk/desktop_identity.hpp"
@@ -19,6 +20,14 @@ namespace {
 
 // Long enough for WebKit's storage writer to commit a pending change.
 constexpr guint storage_flush_grace_ms = 1000;
+// Long enough for what a page sends as it is left to reach the core, which finishes it without
+// the window; short enough that a stop asked for by the system still ends in about a second.
+constexpr guint page_leave_grace_ms = 250;
+
+// What a browser tells a page that is left for good: the page writes what it still holds (a
+// reply streaming, as far as it came) to the core at once. Destroying a web view tells it nothing.
+constexpr std::string_view leave_page_script =
+    "window.dispatchEvent(new PageTransitionEvent('pagehide', { persisted: false }));";
 
 }  // namespace
 
@@ -34,8 +43,9 @@ std::expected<void, std::string> GtkShell::run(const ShellConfig& config, CallHa
   present_windows_as(config.identifier);
   handler_ = std::move(handler);
   link_opening_windows_ = config.link_opening_windows;
-  web_context_ = build_web_context(config.identifier);
-  save_downloads_to_user_folder(web_context_.get());
+  content_policy_ = config.content_policy;
+  web_context_ = build_web_context(config.identifier, content_policy_);
+  save_downloads_to_user_folder(web_context_.get(), *this);
   if (options_.automation_allowed) {
     automation_.program_name = config.program_name;
     automation_.version = config.version;
@@ -44,10 +54,10 @@ std::expected<void, std::string> GtkShell::run(const ShellConfig& config, CallHa
   for (const auto& window : config.startup_windows) {
     if (auto opened = open_window(window, {}); !opened) return opened;
   }
-  // A polite request to stop (system shutdown, Ctrl+C) closes the windows the normal way.
+  // A polite request to stop (system shutdown, Ctrl+C) leaves the pages and closes the windows.
   for (int signal_number : {SIGTERM, SIGINT}) {
     g_unix_signal_add(signal_number, +[](gpointer self) -> gboolean {
-      static_cast<GtkShell*>(self)->close_all_windows();
+      static_cast<GtkShell*>(self)->leave_pages_then_close();
       return G_SOURCE_CONTINUE;
     }, this);
   }
@@ -98,6 +108,21 @@ std::expected<void, std::string> GtkShell::reveal_item(std::string_view path) {
 
 bool GtkShell::may_open_links(std::string_view label) const {
   return std::ranges::find(link_opening_windows_, label) != link_opening_windows_.end();
+}
+
+void GtkShell::leave_pages_then_close() {
+  if (closing_) return;
+  closing_ = true;
+  for (const auto& open : views_.all()) {
+    gtk_widget_hide(open.window);
+    webkit_web_view_evaluate_javascript(open.view, leave_page_script.data(),
+                                        static_cast<gssize>(leave_page_script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+  }
+  g_timeout_add(page_leave_grace_ms, +[](gpointer self) -> gboolean {
+    static_cast<GtkShell*>(self)->close_all_windows();
+    return G_SOURCE_REMOVE;
+  }, this);
 }
 
 void GtkShell::close_all_windows() {

@@ -60,6 +60,8 @@ class GtkShell final : public Shell {
 
  private:
   bool may_open_links(std::string_view label) const;
+  // A polite request to stop: each page is told it is being left, then the windows close.
+  void leave_pages_then_close();
   void close_all_windows();
 
   GtkShellOptions options_;
@@ -68,6 +70,8 @@ class GtkShell final : public Shell {
   std::vector<std::string> link_opening_windows_;
   CallHandler handler_;
   AutomationTarget automation_;
+  bool closing_ = false;  // a request to stop is under way; another one adds nothing
+  std::string content_policy_;  // before the web context, whose scheme handler reads it
   GObjectPtr<WebKitWebContext> web_context_;
 };
 

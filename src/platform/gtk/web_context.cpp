@@ -18,7 +18,8 @@ std::string app_directory(const char* base, const std::string& identifier) {
 
 }  // namespace
 
-GObjectPtr<WebKitWebContext> build_web_context(const std::string& identifier) {
+GObjectPtr<WebKitWebContext> build_web_context(const std::string& identifier,
+                                               const std::string& content_policy) {
   const std::string data_directory = app_directory(g_get_user_data_dir(), identifier);
   const std::string cache_directory = app_directory(g_get_user_cache_dir(), identifier);
   GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
@@ -35,8 +36,9 @@ GObjectPtr<WebKitWebContext> build_web_context(const std::string& identifier) {
   webkit_web_context_set_preferred_languages(web_context.get(), languages);
 
   const std::string scheme(app_scheme);
+  // The policy is the shell's, which outlives its web context.
   webkit_web_context_register_uri_scheme(web_context.get(), scheme.c_str(), &serve_app_scheme,
-                                         nullptr, nullptr);
+                                         const_cast<std::string*>(&content_policy), nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context.get());
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());

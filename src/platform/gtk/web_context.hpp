@@ -11,7 +11,9 @@
 
 namespace loomi::platform::gtk {
 
-// Site data and caches go to the user's data and cache folders, in a folder named `identifier`.
-GObjectPtr<WebKitWebContext> build_web_context(const std::string& identifier);
+// Site data and caches go to the user's data and cache folders, in a folder named `identifier`;
+// our scheme's answers carry `content_policy`, which must outlive the context.
+GObjectPtr<WebKitWebContext> build_web_context(const std::string& identifier,
+                                               const std::string& content_policy);
 
 }  // namespace loomi::platform::gtk

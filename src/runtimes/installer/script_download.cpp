@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "loomi/net/client.hpp"
+#include "loomi/net/timeout_ceiling.hpp"
 #include "runtimes/installer/search_path.hpp"
 #include "runtimes/installer/unique_fd.hpp"
 #include "runtimes/local_server_http.hpp"
@@ -21,6 +22,18 @@ constexpr std::string_view failure_prefix = "Could not download the Ollama insta
 constexpr auto download_timeout = std::chrono::seconds(120);
 
 std::string failure(std::string_view why) { return std::string(failure_prefix) + std::string(why); }
+
+// libcurl's own words for a time-out carry the milliseconds and bytes so far; the user needs only
+// to know that the download took too long, and how long it was given.
+std::string network_failure(const net::Failure& error) {
+  if (error.kind != net::FailureKind::timeout) return failure(error.message);
+  const auto given = std::chrono::duration_cast<std::chrono::milliseconds>(
+      net::within_ceiling(download_timeout));
+  const bool whole_seconds = given.count() % 1000 == 0;
+  return failure("the download did not finish within " +
+                 (whole_seconds ? std::to_string(given.count() / 1000) + " s"
+                                : std::to_string(given.count()) + " ms"));
+}
 
 std::string system_failure(std::string_view what, int error) {
   return failure(std::string(what) + ": " + std::strerror(error));
@@ -35,12 +48,12 @@ boost::asio::awaitable<std::expected<std::string, std::string>> fetch(boost::asi
                                         .https_only = !source.allow_plain_http});
   net::Request request{.url = std::move(source.url)};
   auto response = co_await client.send(std::move(request));
-  if (!response) co_return std::unexpected(failure(response.error().message));
+  if (!response) co_return std::unexpected(network_failure(response.error()));
   if (response->status() < 200 || response->status() > 299) {
     co_return std::unexpected(failure("the server answered HTTP " + std::to_string(response->status())));
   }
   auto body = co_await response->read_all();
-  if (!body) co_return std::unexpected(failure(body.error().message));
+  if (!body) co_return std::unexpected(network_failure(body.error()));
   if (body->empty()) co_return std::unexpected(failure("the script is empty"));
   co_return std::move(*body);
 }

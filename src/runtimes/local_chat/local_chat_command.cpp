@@ -1,6 +1,9 @@
 #include "runtimes/local_chat/local_chat_command.hpp"
 
+#include <algorithm>
+
 #include "loomi/json/json.hpp"
+#include "loomi/net/timeout_ceiling.hpp"
 #include "loomi/text/utf8_text.hpp"
 #include "streaming/stream_chunk.hpp"
 
@@ -48,7 +51,13 @@ void register_local_chat_command(app::CommandRegistry& registry, streaming::Quer
       "local_llm_chat", {"model", "prompt", "conversation", "system_prompt", "baseUrl", "server"},
       [&queries](app::CommandContext context, std::string model, std::string prompt,
                  Conversation conversation, Text system_prompt, Text base_url, Text server) {
-        local_chat::LocalChatContext chat{queries, context.events, context.executor, steady_clock(), {}};
+        local_chat::LocalChatLimits limits;
+        limits.total = net::within_ceiling(limits.total);
+        // The silence limit stays below the total: were they equal under a ceiling, a stalled
+        // server would race the two and the user could read either text.
+        limits.idle = std::min(net::within_ceiling(limits.idle), limits.total / 2);
+        local_chat::LocalChatContext chat{queries, context.events, context.executor, steady_clock(),
+                                          limits};
         local_chat::LocalChatParams params{.model = std::move(model),
                                            .prompt = std::move(prompt),
                                            .conversation = std::move(conversation),

@@ -37,7 +37,8 @@ boost::asio::awaitable<std::expected<std::vector<MlxModelInfo>, MlxError>> MlxCl
   }
 
   auto body = co_await response.read_all();
-  if (!body) co_return std::unexpected(Other{body.error().message});
+  // A body that stops coming is the same time-out as a server that never answers.
+  if (!body) co_return std::unexpected(classify_request_error(body.error()));
   auto models = decode_reply_body(*body, read_models_response);
   if (!models) co_return std::unexpected(Other{std::move(models.error())});
   co_return std::move(models->data);

@@ -43,7 +43,8 @@ boost::asio::awaitable<std::expected<std::vector<ModelInfo>, OllamaError>> Ollam
   if (!is_success_status(response.status())) co_return std::unexpected(status_error(response.status()));
 
   auto body = co_await response.read_all();
-  if (!body) co_return std::unexpected(Other{body.error().message});
+  // A body that stops coming is the same time-out as a server that never answers.
+  if (!body) co_return std::unexpected(classify_request_error(body.error()));
   auto tags = decode_reply_body(*body, read_tags_response);
   if (!tags) co_return std::unexpected(Other{std::move(tags.error())});
   co_return std::move(tags->models);
@@ -72,7 +73,7 @@ boost::asio::awaitable<std::expected<GenerateResponse, OllamaError>> OllamaClien
   if (!is_success_status(status)) co_return std::unexpected(status_error(status));
 
   auto text = co_await response.read_all();
-  if (!text) co_return std::unexpected(Other{text.error().message});
+  if (!text) co_return std::unexpected(classify_request_error(text.error()));
   auto reply = decode_reply_body(*text, read_generate_response);
   if (!reply) co_return std::unexpected(Other{std::move(reply.error())});
   co_return std::move(*reply);

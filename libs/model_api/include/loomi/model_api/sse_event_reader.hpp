@@ -5,7 +5,9 @@
 // as soon as it is fed: a frame whose closing empty line has arrived never waits for more.
 
 #include <cstddef>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,7 +31,17 @@ class SseEventReader {
   // See SseLineSplitter::scanned_bytes.
   std::size_t scanned_bytes() const { return splitter_.scanned_bytes(); }
 
+  // The name of the first frame of the reply's own kinds (message_start, content_block_delta,
+  // ...) whose data was not JSON, once one came. Such a frame gives no event, like any frame
+  // that cannot be used; it is named here because it means part of the reply was lost, which a
+  // reader of the whole reply must not pass over as a complete answer. From that frame on the
+  // reader gives no more events.
+  const std::optional<std::string>& unreadable_frame() const { return unreadable_frame_; }
+
  private:
+  void note_if_unreadable(const SseFrameView& frame);
+
+  std::optional<std::string> unreadable_frame_;
   SseDiagnosticSink diagnostics_;
   SseLineSplitter splitter_;
   SseLineParser parser_;
