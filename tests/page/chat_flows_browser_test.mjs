@@ -66,8 +66,12 @@ async function observe(page) {
     stopShown: (await page.getByRole('button', { name: 'Stop', exact: true }).count()) === 1,
     cursors: await page.getByTestId('streaming-cursor').count(),
     cancelled: await page.evaluate(() => window.__coreCalls.filter(([name]) => name === 'cancel_query').map(([, args]) => args.queryId)),
+    // Compared with what the page shows, which never ends in white space: a Stop can land just
+    // after a piece that ends in a space, which the history keeps as it came.
     history: await page.evaluate(() =>
-      window.__history.threads().map((thread) => thread.messages.map((message) => [message.role, message.content, message.streaming ?? false])),
+      window.__history.threads().map((thread) =>
+        thread.messages.map((message) => [message.role, message.content.trimEnd(), message.streaming ?? false]),
+      ),
     ),
   };
 }
