@@ -115,6 +115,9 @@ class ChatInTheRealApplication(WindowTestCase):
             saved = wait_until(lambda: glob.glob(os.path.join(downloads, "quorvex-chat-*.json")), 10,
                                "the downloaded conversation")
             self.assertRegex(os.path.basename(saved[0]), r"^quorvex-chat-\d+\.json$")
+            # The shell tells the page where the file went, and the dialog says so.
+            wait_until(lambda: window.shows(f"Saved in Downloads as {os.path.basename(saved[0])}"), 10,
+                       "the dialog telling where the download went")
 
             # The file is there as soon as the download begins; its content follows a moment later.
             def written():
