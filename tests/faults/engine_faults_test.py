@@ -173,7 +173,9 @@ class EngineFaults(unittest.TestCase):
         match = re.fullmatch(pattern, text)
         self.assertIsNotNone(match, f"\n{text}\n!=\n{expected}")
         for ms in match.groups():
-            low = 0 if "connect" in expected else row.ceiling_ms  # a refusal takes no time
+            # A refusal takes no time; libcurl checks its deadline on its own clock, so a time-out
+            # may be reported a few milliseconds under the ceiling.
+            low = 0 if "connect" in expected else row.ceiling_ms - 50
             self.assertTrue(low <= int(ms) < low + 1000, text)
 
     def test_query(self):

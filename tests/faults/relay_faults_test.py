@@ -165,8 +165,9 @@ class RelayFaults(unittest.TestCase):
         match = re.fullmatch(pattern, text)
         self.assertIsNotNone(match, f"\n{text}\n!=\n{expected}")
         for ms in match.groups():
-            # A refused connect takes no time; a time-out takes the ceiling and a little.
-            low = 0 if "connect" in expected else row.ceiling_ms
+            # A refused connect takes no time; a time-out takes the ceiling and a little. libcurl
+            # checks its deadline on its own clock, so it may report a few milliseconds under it.
+            low = 0 if "connect" in expected else row.ceiling_ms - 50
             self.assertTrue(low <= int(ms) < low + 1000, text)
 
     def test_quorvex_query(self):
