@@ -1,6 +1,7 @@
-# What a user installs: the application and its headless runner, the menu entry, the icons and
-# the software-centre description, packed into a Debian package by `cpack -G DEB` (`make
-# package`). The relay stand-in is a development tool and is left out.
+# What a user installs: the application and its headless runner with their manual pages, the
+# menu entry, the icons, the software-centre description and Debian's changelog and copyright
+# file, packed into a Debian package by `cpack -G DEB` (`make package`) that lintian accepts.
+# The relay stand-in is a development tool and is left out.
 
 include(GNUInstallDirs)
 
@@ -10,9 +11,20 @@ set(LOOMI_SCREENSHOT_URL "https://nimbozorbi.example/screenshot.png" CACHE STRIN
 set(LOOMI_HOMEPAGE_URL "https://nimbozorbi.example" CACHE STRING
     "The project's home page, named in the package and the AppStream description")
 
-# The AppStream description's release entry carries the version and the day the build was
-# configured, so a rebuild of one version on another day still describes the same release.
-string(TIMESTAMP LOOMI_RELEASE_DATE "%Y-%m-%d" UTC)
+# The release day kept beside the version in packaging/release-day dates the changelog entry,
+# the AppStream release and the manual pages, so a rebuild of one version on another day gives
+# the same files. A day kept for another version is stale: then SOURCE_DATE_EPOCH (which
+# string(TIMESTAMP) honours) or the build day stands in, with a warning.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LOOMI_PACKAGING_DIR}/release-day)
+file(STRINGS ${LOOMI_PACKAGING_DIR}/release-day loomi_release_line REGEX "^[^#]")
+if(loomi_release_line MATCHES "^([^ ]+) +([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9])$"
+   AND CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+  set(LOOMI_RELEASE_DAY ${CMAKE_MATCH_2})
+else()
+  string(TIMESTAMP LOOMI_RELEASE_DAY "%Y-%m-%d" UTC)
+  message(WARNING "packaging/release-day has no day for version ${PROJECT_VERSION}; "
+                  "the release is dated ${LOOMI_RELEASE_DAY}")
+endif()
 configure_file(${LOOMI_PACKAGING_DIR}/com.quorvex.loomi.metainfo.xml.in
                ${CMAKE_BINARY_DIR}/packaging/com.quorvex.loomi.metainfo.xml @ONLY)
 
@@ -43,7 +55,58 @@ else()
     COMMAND ${CMAKE_COMMAND} -E false)
 endif()
 
+# What Debian asks of every package besides the programs: the changelog and the copyright file
+# in its documentation folder, and a manual page for each program, all compressed with gzip -9n
+# (no name or time in the header, so the bytes depend on the text alone).
+set(LOOMI_PACKAGE_NAME quorvex-loomi)
+set(LOOMI_MAINTAINER "Quorvex <support@quorvex.example>")
+find_program(LOOMI_PYTHON python3 REQUIRED)
+find_program(LOOMI_GZIP gzip REQUIRED)
+set(loomi_doc_dir ${CMAKE_BINARY_DIR}/packaging/doc)
+set(loomi_man_dir ${CMAKE_BINARY_DIR}/packaging/man)
+
+add_custom_command(
+  OUTPUT ${loomi_doc_dir}/changelog.gz
+  COMMAND ${LOOMI_PYTHON} ${LOOMI_PACKAGING_DIR}/write_changelog.py --package ${LOOMI_PACKAGE_NAME}
+          --version ${PROJECT_VERSION} --maintainer ${LOOMI_MAINTAINER} --day ${LOOMI_RELEASE_DAY}
+          --product "Nimbo Zorbi Coding" --output ${loomi_doc_dir}/changelog
+  COMMAND ${LOOMI_GZIP} -9nf ${loomi_doc_dir}/changelog
+  DEPENDS ${LOOMI_PACKAGING_DIR}/write_changelog.py
+  COMMENT "Writing the Debian changelog"
+  VERBATIM)
+
+# The copyright file names the project's license and those of the npm packages the page bundle
+# is built from, as the lock file resolves them.
+add_custom_command(
+  OUTPUT ${loomi_doc_dir}/copyright
+  COMMAND ${LOOMI_PYTHON} ${LOOMI_PACKAGING_DIR}/write_copyright.py
+          --lock ${CMAKE_SOURCE_DIR}/frontend/package-lock.json --output ${loomi_doc_dir}/copyright
+          --upstream-name "Nimbo Zorbi Coding" --contact ${LOOMI_MAINTAINER}
+          --source ${LOOMI_HOMEPAGE_URL} --copyright Quorvex --license LicenseRef-proprietary
+          --license-text-file ${LOOMI_PACKAGING_DIR}/proprietary-license.txt
+  DEPENDS ${LOOMI_PACKAGING_DIR}/write_copyright.py ${LOOMI_PACKAGING_DIR}/proprietary-license.txt
+          ${CMAKE_SOURCE_DIR}/frontend/package-lock.json
+  COMMENT "Writing the Debian copyright file"
+  VERBATIM)
+
+set(loomi_manual_pages)
+foreach(program quorvex-loomi quorvex-loomi-invoke)
+  configure_file(${LOOMI_PACKAGING_DIR}/man/${program}.1.in ${loomi_man_dir}/${program}.1 @ONLY)
+  add_custom_command(
+    OUTPUT ${loomi_man_dir}/${program}.1.gz
+    COMMAND ${LOOMI_GZIP} -9nkf ${loomi_man_dir}/${program}.1
+    DEPENDS ${loomi_man_dir}/${program}.1
+    COMMENT "Compressing the manual page of ${program}"
+    VERBATIM)
+  list(APPEND loomi_manual_pages ${loomi_man_dir}/${program}.1.gz)
+endforeach()
+add_custom_target(loomi_package_docs ALL
+  DEPENDS ${loomi_doc_dir}/changelog.gz ${loomi_doc_dir}/copyright ${loomi_manual_pages})
+
 install(TARGETS quorvex-loomi quorvex-loomi-invoke RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${loomi_doc_dir}/changelog.gz ${loomi_doc_dir}/copyright
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${LOOMI_PACKAGE_NAME})
+install(FILES ${loomi_manual_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${LOOMI_PACKAGING_DIR}/com.quorvex.loomi.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/com.quorvex.loomi.metainfo.xml
@@ -56,15 +119,18 @@ if(NOT LOOMI_DEB_ARCH)
 endif()
 
 set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME quorvex-loomi)
+set(CPACK_PACKAGE_NAME ${LOOMI_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Quorvex")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Nimbo Zorbi Coding, a desktop chat assistant for programming")
+# Debian's synopsis is short, with no leading article or final period; the long description
+# is wrapped by hand, since control files show its lines as they are.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop chat assistant for programming")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Chat with language models about code through the Quorvex relay, a local Ollama server or \
-the Anthropic Messages API, with streamed, richly rendered replies, a local history and a small \
-text-art companion. Includes the headless runner quorvex-loomi-invoke.")
-set(CPACK_PACKAGE_CONTACT "Quorvex <support@quorvex.example>")
+    "Nimbo Zorbi Coding: chat with language models about code through the Quorvex\n\
+relay, a local Ollama server or the Anthropic Messages API, with streamed,\n\
+richly rendered replies, a local history and a small text-art companion.\n\
+Includes the headless runner quorvex-loomi-invoke.")
+set(CPACK_PACKAGE_CONTACT ${LOOMI_MAINTAINER})
 set(CPACK_PACKAGE_HOMEPAGE_URL ${LOOMI_HOMEPAGE_URL})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME quorvex-loomi_${PROJECT_VERSION}_${LOOMI_DEB_ARCH}.deb)

@@ -22,6 +22,10 @@ export default {
         popover: { DEFAULT: colour('popover'), foreground: colour('popover-foreground') },
         card: { DEFAULT: colour('card'), foreground: colour('card-foreground') },
       },
+      // Words in the brand pink take its lighter shade, which reads on the dark ground.
+      textColor: {
+        primary: { DEFAULT: colour('primary-text'), foreground: colour('primary-foreground') },
+      },
       borderRadius: {
         lg: 'var(--radius)',
         md: 'calc(var(--radius) - 2px)',

@@ -1,13 +1,18 @@
 #!/usr/bin/env python3
-"""Checks the Debian package without installing it: what dpkg-deb says it holds and needs, the
-desktop entry and AppStream description by their validators, the icons, and the unpacked tree
-run where it lies: the headless runner answers the version, and the application opens its window
+"""Checks the Debian package without installing it: what dpkg-deb says it holds and needs, what
+lintian says of it, the changelog, copyright file and manual pages Debian asks for, the desktop
+entry and AppStream description by their validators, the icons, and the unpacked tree run where
+it lies: the headless runner answers the version, and the application opens its window
 under Xvfb with the class and icon the desktop entry names.
 
 Usage: check_package.py PACKAGE.deb, inside tests/credentials/with_keyring.sh (the application
 reads its secrets from the session bus's keyring when it starts)."""
 import configparser
 import contextlib
+import datetime
+import email.utils
+import gzip
+import json
 import os
 import re
 import shutil
@@ -26,6 +31,19 @@ from harness import Xvfb, stop, wait_until  # noqa: E402
 PACKAGE = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
 IDENTIFIER = "com.quorvex.loomi"
 ICON_SIZES = (16, 32, 48, 64, 128, 256, 512)
+PROGRAMS = ("quorvex-loomi", "quorvex-loomi-invoke")
+DOCS = "usr/share/doc/quorvex-loomi"
+
+# lintian's warnings the package may carry, each with the reason it stays. Any error fails, and
+# so does any warning not listed here.
+ACCEPTED_LINTIAN_WARNINGS = {
+    # None today: the package carries no warning. A tag added here needs its reason beside it.
+}
+
+# Variables of the README's table that the manual pages leave out, with the reason.
+UNDOCUMENTED_IN_MANUAL = {
+    "APP_SANDBOX_CONTAINER_ID": "only the macOS build reads it; this package is for Linux",
+}
 
 
 def project_version():
@@ -34,8 +52,60 @@ def project_version():
         return re.search(r"project\(\s*\S+\s+VERSION\s+([0-9.]+)", top.read()).group(1)
 
 
-def run(*command, **options):
-    return subprocess.run(command, capture_output=True, text=True, timeout=60, **options)
+def release_day():
+    """The day packaging/release-day keeps for the project's version, or None when it keeps a
+    day for another version (the build then dates the release itself)."""
+    with open(os.path.join(SOURCE_DIR, "packaging", "release-day"), encoding="utf-8") as kept:
+        for line in kept:
+            if line.strip() and not line.startswith("#"):
+                version, day = line.split()
+                return day if version == project_version() else None
+    return None
+
+
+def run(*command, timeout=60, **options):
+    return subprocess.run(command, capture_output=True, text=True, timeout=timeout, **options)
+
+
+def gzip_header(path):
+    """The flags, modification time and extra flags of a gzip file's header (RFC 1952)."""
+    with open(path, "rb") as compressed:
+        header = compressed.read(10)
+    if header[:3] != b"\x1f\x8b\x08":
+        return None
+    return header[3], struct.unpack("<I", header[4:8])[0], header[8]
+
+
+def deb822_paragraphs(text):
+    """Paragraphs of a Debian control-style file as lists of (field, first line, more lines)."""
+    paragraphs = []
+    for block in re.split(r"\n\s*\n", text.strip()):
+        fields = []
+        for line in block.splitlines():
+            if line[:1] in (" ", "\t"):
+                fields[-1][2].append(line[1:])
+            else:
+                name, _, value = line.partition(":")
+                fields.append((name, value.strip(), []))
+        paragraphs.append(fields)
+    return paragraphs
+
+
+def page_production_packages():
+    """(name, version, license) of each package npm's lock file does not mark as for development
+    only: what the page bundle may be built from, by npm's own account."""
+    with open(os.path.join(SOURCE_DIR, "frontend", "package-lock.json"), encoding="utf-8") as lock_file:
+        packages = json.load(lock_file)["packages"]
+    return {(path.rsplit("node_modules/", 1)[1], entry["version"], entry.get("license"))
+            for path, entry in packages.items()
+            if path and not entry.get("dev") and not entry.get("devOptional")}
+
+
+def readme_environment_variables():
+    with open(os.path.join(SOURCE_DIR, "README.md"), encoding="utf-8") as readme:
+        table = readme.read().split("## Environment variables", 1)[1].split("\n## ", 1)[0]
+    return {name for row in table.splitlines() if row.startswith("| `")
+            for name in re.findall(r"`([A-Z][A-Z0-9_]+)`", row.split("|")[1])}
 
 
 def png_size(path):
@@ -52,7 +122,10 @@ def expected_files():
         "usr/bin/quorvex-loomi-invoke",
         f"usr/share/applications/{IDENTIFIER}.desktop",
         f"usr/share/metainfo/{IDENTIFIER}.metainfo.xml",
+        f"{DOCS}/changelog.gz",
+        f"{DOCS}/copyright",
     }
+    files |= {f"usr/share/man/man1/{program}.1.gz" for program in PROGRAMS}
     files |= {f"usr/share/icons/hicolor/{size}x{size}/apps/{IDENTIFIER}.png" for size in ICON_SIZES}
     return files
 
@@ -145,6 +218,92 @@ class ThePackage(unittest.TestCase):
         for program in ("quorvex-loomi", "quorvex-loomi-invoke"):
             with self.subTest(program=program):
                 self.assertTrue(os.access(os.path.join(self.tree, "usr/bin", program), os.X_OK))
+
+    def test_lintian_finds_no_error_and_no_warning_left_unexplained(self):
+        checked = run("lintian", "--tag-display-limit", "0", PACKAGE, timeout=600)
+        tags = re.findall(r"^([EWX]): quorvex-loomi(?: \w+)?: (\S+)(.*)$", checked.stdout, re.MULTILINE)
+        self.assertIn(checked.returncode, (0, 2), checked.stdout + checked.stderr)
+        errors = [f"{tag}{rest}" for level, tag, rest in tags if level == "E"]
+        self.assertEqual(errors, [], checked.stdout)
+        unexplained = [f"{tag}{rest}" for level, tag, rest in tags
+                       if level == "W" and tag not in ACCEPTED_LINTIAN_WARNINGS]
+        self.assertEqual(unexplained, [], checked.stdout)
+
+    def test_synopsis_is_short_and_the_long_description_fits_a_terminal(self):
+        synopsis, *long_lines = self.field("Description").splitlines()
+        self.assertLess(len(synopsis), 80)
+        self.assertFalse(synopsis.endswith("."))
+        self.assertNotRegex(synopsis.lower(), r"^(a|an|the) ")
+        self.assertGreaterEqual(len(long_lines), 2)
+        self.assertTrue(all(len(line) <= 80 for line in long_lines), long_lines)
+
+    def test_changelog_is_this_version_by_the_maintainer_on_the_release_day(self):
+        path = os.path.join(self.tree, DOCS, "changelog.gz")
+        flags, mtime, extra_flags = gzip_header(path)
+        self.assertEqual((flags & 0x08, mtime, extra_flags), (0, 0, 2), "gzip -9n: no name, no time, best")
+        with gzip.open(path, "rt", encoding="utf-8") as changelog, tempfile.NamedTemporaryFile("w") as plain:
+            plain.write(changelog.read())
+            plain.flush()
+            parsed = run("dpkg-parsechangelog", "-l", plain.name)
+        self.assertEqual(parsed.returncode, 0, parsed.stderr)
+        fields = dict(re.findall(r"^(\w+): (.*)$", parsed.stdout, re.MULTILINE))
+        self.assertEqual(fields["Source"], "quorvex-loomi")
+        self.assertEqual(fields["Version"], self.version)
+        self.assertEqual(fields["Maintainer"], self.field("Maintainer"))
+        day = release_day()
+        if day is not None:
+            self.assertEqual(fields["Date"], email.utils.format_datetime(
+                datetime.datetime.fromisoformat(day).replace(tzinfo=datetime.timezone.utc)))
+
+    def test_copyright_names_the_project_and_every_package_bundled_into_the_page(self):
+        with open(os.path.join(self.tree, DOCS, "copyright"), encoding="utf-8") as copyright_file:
+            paragraphs = deb822_paragraphs(copyright_file.read())
+        header, project, *rest = [{name: (first, more) for name, first, more in fields} for fields in paragraphs]
+        self.assertEqual(header["Format"][0], "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")
+        self.assertEqual(project["Files"][0], "*")
+        self.assertEqual(project["License"][0], "LicenseRef-proprietary")
+        files = [paragraph for paragraph in rest if "Files" in paragraph]
+        licenses = {paragraph["License"][0]: paragraph["License"][1] for paragraph in rest if "Files" not in paragraph}
+        listed = set()
+        for paragraph in files:
+            name, version = re.fullmatch(r"(\S+) (\S+), bundled into the page", paragraph["Comment"][0]).groups()
+            self.assertTrue(paragraph["Files"][0].startswith("frontend/node_modules/"), paragraph["Files"])
+            self.assertTrue(paragraph["Copyright"][0], name)
+            listed.add((name, version, paragraph["License"][0]))
+        production = page_production_packages()
+        self.assertEqual({(name, version) for name, version, _ in listed},
+                         {(name, version) for name, version, _ in production})
+        # Where the lock gives the license field (old packages give theirs only in the manifest).
+        from_lock = {(name, version, re.sub(r" (OR|AND) ", lambda m: f" {m[1].lower()} ", license.strip("()")))
+                     for name, version, license in production if license}
+        self.assertLessEqual(from_lock, listed)
+        named = {name for *_, expression in listed for name in re.split(r" or | and ", expression)}
+        self.assertEqual(set(licenses), named | {"LicenseRef-proprietary"})
+        for name, text in licenses.items():
+            with self.subTest(license=name):
+                self.assertGreater(len(" ".join(text)), 60, "a license paragraph carries the text")
+
+    def test_each_program_has_a_manual_page_that_man_reads_without_warnings(self):
+        environment = dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8")
+        documented = ""
+        for program in PROGRAMS:
+            with self.subTest(program=program):
+                path = os.path.join(self.tree, f"usr/share/man/man1/{program}.1.gz")
+                flags, mtime, extra_flags = gzip_header(path)
+                self.assertEqual((flags & 0x08, mtime, extra_flags), (0, 0, 2))
+                shown = run("man", "--warnings", "-E", "UTF-8", "-l", path, env=environment)
+                self.assertEqual(shown.returncode, 0, shown.stderr)
+                self.assertEqual(shown.stderr, "")
+                # Plain text with the justification's extra spaces taken out.
+                text = re.sub(r" +", " ", run("col", "-bx", input=shown.stdout).stdout)
+                self.assertRegex(text, rf"NAME\n {re.escape(program)} - ")
+                for section in ("SYNOPSIS", "DESCRIPTION", "ENVIRONMENT", "EXIT STATUS", "SEE ALSO"):
+                    self.assertIn(f"\n{section}\n", text)
+                documented += text
+        self.assertIn("--script FILE", documented)
+        for variable in sorted(readme_environment_variables() - set(UNDOCUMENTED_IN_MANUAL)):
+            with self.subTest(variable=variable):
+                self.assertIn(variable, documented)
 
     def test_desktop_entry_and_metainfo_pass_their_validators(self):
         desktop = os.path.join(self.tree, f"usr/share/applications/{IDENTIFIER}.desktop")

@@ -82,7 +82,7 @@ describe('the chat in a browser, against a stand-in core', () => {
       ]);
       const reasoning = page.getByRole('button', { name: /The user asks for reasoning/ });
       assert.equal(await reasoning.getAttribute('aria-expanded'), 'false');
-      assert.equal(await page.getByText('Credits: $9.75').count(), 1);
+      assert.equal(await page.getByText('Credits left: 9.75').count(), 1);
       await shoot(page, '22-chat-reply');
 
       // The Copy button shows while the pointer is over a block.

@@ -16,8 +16,10 @@ import { coreStandIn, FIRST_RUN_DONE } from './page_fixtures.mjs';
 const PROMPT = 'Explain closures';
 const NEXT = 'And now generators';
 const REPLY = 'Generators hand out one value at a time.';
-const DOWN = 'http://127.0.0.1:9/production: HTTP request failed: Couldn\'t connect to server';
-const EXHAUSTED = `All inference endpoints failed: All endpoints exhausted: ${DOWN}; ${DOWN}; ${DOWN}`;
+const LEAD = 'All inference endpoints failed: All endpoints exhausted:';
+const DOWN = (ms) =>
+  `http://127.0.0.1:9/production: HTTP request failed: Couldn't connect to server: Failed to connect to 127.0.0.1 port 9 after ${ms} ms: Couldn't connect to server`;
+const EXHAUSTED = `${LEAD} ${DOWN(0)}; ${DOWN(1)}; ${DOWN(0)}`;
 
 /** Where the chat goes: the relay with the saved key, Claude with the user's key, a local Ollama model. */
 const RELAY = {};
@@ -32,38 +34,47 @@ const OLLAMA = {
 };
 
 // Each row: the back end, the core's failure text, whether the relay also sent it as an error
-// chunk, and exactly what the chat then shows for it.
+// chunk, exactly what the chat then shows for it, and what its Details hold: the lead of the core's
+// text and each distinct reason once with how many attempts ended that way (null: no Details).
 const ROWS = [
   {
     fault: 'no relay endpoint answered',
     backEnd: RELAY,
     failure: EXHAUSTED,
-    shown: 'Error: All inference endpoints failed: All endpoints exhausted: http://127.0.0.1:9/production: HTTP request failed …',
+    shown: 'Could not reach the Quorvex relay. Check your connection and try again.',
+    details: { lead: LEAD, reasons: [[DOWN(0), '×3']] },
   },
   {
     fault: 'the relay retries ran out of time',
     backEnd: RELAY,
     failure: 'All inference endpoints failed: Retry budget exceeded',
-    shown: 'Error: All inference endpoints failed: Retry budget exceeded',
+    shown: 'The Quorvex relay took too long to answer. Try again in a moment.',
+    details: { lead: 'All inference endpoints failed: Retry budget exceeded', reasons: [] },
   },
   {
     fault: 'a firewall in front of the relay answered 403',
     backEnd: RELAY,
     failure: 'All inference endpoints failed: HTTP 403 from http://127.0.0.1:9/production \u2014 WAF/auth block',
-    shown: 'Error: All inference endpoints failed: HTTP 403 from http://127.0.0.1:9/production \u2014 WAF/auth block',
+    shown: 'A firewall or proxy on your network blocked the Quorvex relay. Try another network or ask your network administrator.',
+    details: { lead: 'All inference endpoints failed: HTTP 403 from http://127.0.0.1:9/production \u2014 WAF/auth block', reasons: [] },
   },
   {
     fault: 'the relay refused the key',
     backEnd: RELAY,
     failure: 'API returned 401: {"error":"invalid key"}',
-    shown: 'Error: invalid key',
+    shown: 'The Quorvex relay refused your API key. Check the key in Settings.',
+    details: { lead: 'API returned 401: {"error":"invalid key"}', reasons: [] },
   },
   {
     fault: 'the relay answered a page instead of JSON',
     backEnd: RELAY,
     failure:
       'Failed to parse response: [json.exception.parse_error.101] parse error at line 1, column 1: syntax error while parsing value - invalid literal \u2014 body: <html>',
-    shown: 'Error: Failed to parse response: [json.exception.parse_error.101] parse error at line 1, column 1 …',
+    shown: 'The answer from the Quorvex relay could not be read. Try again; if it keeps happening, the relay may be having trouble.',
+    details: {
+      lead: 'Failed to parse response: [json.exception.parse_error.101] parse error at line 1, column 1: syntax error while parsing value - invalid literal \u2014 body: <html>',
+      reasons: [],
+    },
   },
   {
     fault: 'the relay answered an empty reply with its error',
@@ -71,18 +82,21 @@ const ROWS = [
     failure: 'Insufficient credits: add credits to keep chatting',
     failureChunk: true,
     shown: 'Error: Insufficient credits: add credits to keep chatting',
+    details: null,
   },
   {
     fault: 'Claude could not be reached',
     backEnd: CLAUDE,
-    failure: "HTTP error: Couldn't connect to server",
-    shown: "Error: HTTP error: Couldn't connect to server",
+    failure: "HTTP error: Couldn't connect to server: Failed to connect to 127.0.0.1 port 9 after 0 ms: Couldn't connect to server",
+    shown: 'Could not reach Claude. Check your connection and try again.',
+    details: { lead: "HTTP error: Couldn't connect to server: Failed to connect to 127.0.0.1 port 9 after 0 ms: Couldn't connect to server", reasons: [] },
   },
   {
     fault: 'Ollama does not hold the model',
     backEnd: OLLAMA,
     failure: 'model not found \u2014 pull it first with `ollama pull llama3`',
-    shown: 'model not found \u2014 pull it first with `ollama pull llama3`\nFetch it with: ollama pull llama3',
+    shown: 'Ollama does not have this model yet. Fetch it with: ollama pull llama3',
+    details: { lead: 'model not found \u2014 pull it first with `ollama pull llama3`', reasons: [] },
   },
 ];
 
@@ -103,10 +117,30 @@ async function send(page, prompt) {
 /** Two frames after the last event: whatever the page was going to draw is drawn. */
 const settle = (page) => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
 
+// A message's words, without the Details toggle, what it opens or an action button.
 const visibleMessages = (page) =>
   page.locator('article').evaluateAll((articles) =>
-    articles.map((article) => [article.dataset.role, (article.querySelector('.assistant-bubble') ?? article.querySelector('div')).firstChild.textContent]),
+    articles.map((article) => {
+      const bubble = (article.querySelector('.assistant-bubble') ?? article.querySelector('div')).cloneNode(true);
+      bubble.querySelectorAll('button, [data-testid="failure-details"]').forEach((part) => part.remove());
+      return [article.dataset.role, bubble.textContent];
+    }),
   );
+
+/** What the failure's Details show once opened: the lead, and each reason with its count. */
+async function openedDetails(page) {
+  const failure = page.locator('article[data-role="system"]');
+  const toggle = failure.getByRole('button', { name: 'Details' });
+  if ((await toggle.count()) === 0) return null;
+  await toggle.click();
+  return failure.getByTestId('failure-details').evaluate((details) => ({
+    lead: details.querySelector('p').textContent,
+    reasons: [...details.querySelectorAll('[data-testid="failure-reason"]')].map((item) => [
+      item.children[1].textContent,
+      item.querySelector('[data-testid="failure-repeats"]')?.textContent.trim() ?? null,
+    ]),
+  }));
+}
 
 const storedConversations = (page) =>
   page.evaluate(() => window.__history.threads().map((thread) => thread.messages.map((message) => [message.role, message.content])));
@@ -134,6 +168,7 @@ describe('the chat’s failures in a browser, against a core that fails the way 
           ['user', PROMPT],
           ['system', row.shown],
         ]);
+        assert.deepEqual(await openedDetails(page), row.details);
         assert.equal(await page.getByRole('button', { name: 'Stop', exact: true }).count(), 0, 'no Stop is left');
         assert.equal(await page.getByTestId('streaming-cursor').count(), 0, 'no reply is left streaming');
         const composer = page.getByPlaceholder('Ask anything...');

@@ -8,7 +8,9 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
-import { servePage, shoot } from './browser_support.mjs';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { repo, servePage, shoot } from './browser_support.mjs';
 import { coreStandIn, FIRST_RUN_DONE } from './page_fixtures.mjs';
 
 let served;
@@ -21,25 +23,34 @@ after(() => served?.close());
 
 const REPLY = 'A closure keeps the variables of the scope it was made in:\n\n```js\nconst add = (a) => (b) => a + b;\n```';
 
-const CORE = coreStandIn({
+/** A language's dictionary, to find the page's buttons by the words it shows. */
+const wordsOf = (language) => JSON.parse(readFileSync(join(repo, 'frontend', 'src', 'locales', `${language}.json`), 'utf8'));
+
+const CORE_SETUP = {
   storage: FIRST_RUN_DONE,
   secrets: { quorvex_api_key: 'qvx_live_demo1234' },
   version: '0.0.9',
   query: { streamed: { reply: REPLY, pauseMs: 1 } },
-});
+};
+const CORE = coreStandIn(CORE_SETUP);
 
-/** The main view with one prompt sent and its reply streamed in full. */
-async function chatWithOneReply() {
-  const session = await served.startBrowser(served.freshProfile(), CORE);
+/** The main view with one prompt sent and its reply streamed in full; `storage` adds to the first run's. */
+async function chatWithOneReply(storage = {}) {
+  const core = Object.keys(storage).length === 0 ? CORE : coreStandIn({ ...CORE_SETUP, storage: { ...FIRST_RUN_DONE, ...storage } });
+  const words = wordsOf(storage.quorvex_ui_language ?? 'en');
+  const session = await served.startBrowser(served.freshProfile(), core);
   const { page, context } = session;
   await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: served.origin });
-  await page.getByRole('button', { name: 'Start Chatting' }).click();
-  const composer = page.getByPlaceholder('Ask anything...');
+  await page.getByRole('button', { name: words['welcome.startChatting'] }).click();
+  const composer = page.getByPlaceholder(words['input.placeholderConnected']);
   await composer.fill('What is a closure?');
   await composer.press('Enter');
   await page.waitForFunction(() => document.querySelectorAll('[title="Helpful"]').length === 1);
   return session;
 }
+
+/** The words of the two copy buttons, in their order. */
+const copyLabels = (dialog) => dialog.locator('button[data-copy-form]').allTextContents();
 
 /** The file a click on `button` downloads: its suggested name and what it holds. */
 async function downloaded(page, button) {
@@ -57,15 +68,18 @@ describe('sharing and the settings panels in a browser, against a stand-in core'
       await shoot(page, '40-share-dialog');
 
       const copyText = dialog.getByRole('button', { name: '📋 Copy as Text' });
+      const copyMarkdown = dialog.getByRole('button', { name: '📝 Copy as Markdown' });
       await copyText.click();
+      // The pressed button carries the mark; the other keeps its words.
       await dialog.getByRole('button', { name: '✓ Copied!' }).waitFor();
+      assert.deepEqual(await copyLabels(dialog), ['✓ Copied!', '📝 Copy as Markdown']);
       assert.equal(await page.evaluate(() => navigator.clipboard.readText()), `[You]\nWhat is a closure?\n\n[AI]\n${REPLY}`);
       await shoot(page, '41-share-copied');
-      // The mark goes after its two seconds, and copying as markdown puts it on the first button again.
-      await dialog.getByRole('button', { name: '📋 Copy as Text' }).waitFor({ timeout: 5000 });
-      await dialog.getByRole('button', { name: '📝 Copy as Markdown' }).click();
+      // The mark goes after its two seconds; copying as markdown puts it on that button.
+      await copyText.waitFor({ timeout: 5000 });
+      await copyMarkdown.click();
       await dialog.getByRole('button', { name: '✓ Copied!' }).waitFor();
-      assert.equal(await dialog.getByRole('button', { name: '📝 Copy as Markdown' }).count(), 1);
+      assert.deepEqual(await copyLabels(dialog), ['📋 Copy as Text', '✓ Copied!']);
       const markdown = `**You**\n\nWhat is a closure?\n\n---\n\n**AI**\n\n${REPLY}`;
       assert.equal(await page.evaluate(() => navigator.clipboard.readText()), markdown);
 
@@ -85,12 +99,54 @@ describe('sharing and the settings panels in a browser, against a stand-in core'
       const md = await downloaded(page, dialog.getByRole('button', { name: '📄 Download Markdown' }));
       assert.match(md.name, /^quorvex-chat-\d{13}\.md$/);
       assert.equal(md.text, markdown);
+      // The core tells where the file went; the dialog says so under its buttons.
+      await page.evaluate((fileName) => window.__emit('download-finished', { fileName }), md.name);
+      const notice = dialog.getByTestId('download-outcome');
+      await notice.waitFor();
+      assert.equal(await notice.textContent(), `✓ Saved in Downloads as ${md.name}`);
 
       // Neither the actions nor a click on the backdrop close it; its ✕ does.
       await page.mouse.click(5, 400);
       assert.equal(await dialog.count(), 1);
       await dialog.getByRole('button', { name: '✕' }).click();
       assert.equal(await dialog.count(), 0);
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  it('in Arabic, marks the pressed copy button in its own words and tells where a download went, the file name kept left to right', async () => {
+    const { context, page, problems } = await chatWithOneReply({ quorvex_ui_language: 'ar' });
+    try {
+      await page.getByRole('button', { name: /مشاركة/ }).click();
+      const dialog = page.getByRole('dialog');
+      await dialog.locator('button[data-copy-form]').first().waitFor();
+      assert.equal(await page.evaluate(() => document.documentElement.dir), 'rtl');
+      for (const [form, place] of [['markdown', 1], ['text', 0]]) {
+        await dialog.locator(`button[data-copy-form="${form}"]`).click();
+        const marked = dialog.locator('button[data-copied="copied"]');
+        await marked.waitFor();
+        assert.equal(await marked.getAttribute('data-copy-form'), form);
+        const labels = await copyLabels(dialog);
+        assert.equal(labels[place], '✓ تم النسخ!');
+        assert.notEqual(labels[1 - place], '✓ تم النسخ!');
+        // Read right to left: the sign first, at the right, and the words' "!" at their far (left) end.
+        const [sign, words] = await marked.evaluate((button) =>
+          [button.querySelector('span'), button.querySelector('bdi')].map((part) => part.getBoundingClientRect()),
+        );
+        assert.ok(sign.left > words.right - 1, 'the check mark stands to the right of the words');
+        if (form === 'markdown') await shoot(page, '45-share-copied-arabic');
+        await marked.waitFor({ state: 'detached', timeout: 5000 });
+      }
+
+      const file = await downloaded(page, dialog.getByRole('button', { name: /JSON/ }));
+      await page.evaluate((fileName) => window.__emit('download-finished', { fileName }), file.name);
+      const notice = dialog.getByTestId('download-outcome');
+      await notice.waitFor();
+      assert.equal(await notice.textContent(), `✓ حُفظ في التنزيلات باسم ${file.name}`);
+      assert.deepEqual(await notice.getByTestId('download-file').evaluate((name) => [name.tagName, name.dir, getComputedStyle(name).direction]), ['BDI', 'ltr', 'ltr']);
+      await shoot(page, '46-share-saved-arabic');
       assert.deepEqual(problems, []);
     } finally {
       await context.close();

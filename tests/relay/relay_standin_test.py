@@ -4,6 +4,7 @@ through QUORVEX_RELAY_URL, and of scripts/run starting and stopping it around th
 
 usage: relay_standin_test.py STANDIN INVOKE RUN_SCRIPT
 """
+import ast
 import http.client
 import http.server
 import json
@@ -296,6 +297,64 @@ class StandInAlone(unittest.TestCase):
             done = subprocess.run([STANDIN, *bad], capture_output=True, text=True, timeout=10)
             self.assertEqual(done.returncode, 2, bad)
             self.assertIn("usage:", done.stderr)
+
+
+def code_sample(reply):
+    """The Python block of a demonstration reply."""
+    match = re.search(r"```python\n(.*?)```", reply, re.DOTALL)
+    if not match:
+        raise AssertionError("no code sample in: " + reply)
+    return match.group(1)
+
+
+def sample_argument(sample):
+    """The source text and the value of the string the sample passes to first_words."""
+    calls = [node for node in ast.walk(ast.parse(sample))
+             if isinstance(node, ast.Call) and getattr(node.func, "id", None) == "first_words"]
+    if len(calls) != 1:
+        raise AssertionError("expected one call of first_words in: " + sample)
+    argument = calls[0].args[0]
+    return ast.get_source_segment(sample, argument), ast.literal_eval(argument)
+
+
+class TheDemonstrationSample(unittest.TestCase):
+    """The code sample quotes the prompt's first line as a Python string: characters as written,
+    only quotes, backslashes and control characters escaped."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.standin = StandIn()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.standin.stop()
+
+    def reply_to(self, prompt):
+        body = json.dumps({"messages": [{"role": "user", "content": prompt}]}).encode()
+        status, answered, _ = self.standin.post("/v2/chat", body=body)
+        self.assertEqual(status, 200, answered)
+        return json.loads(answered)["response"]
+
+    def test_prompts_are_quoted_as_written_and_the_sample_runs(self):
+        long_japanese = "この関数の計算量を教えてください。入力は最大で百万件、重複を含む整数の配列です。よろしくお願いします"
+        cases = [
+            # (prompt, the quoted text, the string's value)
+            ("كيف أكتب دالة في بايثون؟", '"كيف أكتب دالة في بايثون؟"', "كيف أكتب دالة في بايثون؟"),
+            ("Pythonで関数を書くには？", '"Pythonで関数を書くには？"', "Pythonで関数を書くには？"),
+            (long_japanese, '"' + long_japanese[:40] + '…"', long_japanese[:40] + "…"),
+            ('say "hi" \\ to\tما 名前\x01\x7f\x85 now\nsecond line',
+             '"say \\"hi\\" \\\\ to\\tما 名前\\x01\\x7f\\x85 now"',
+             'say "hi" \\ to\tما 名前\x01\x7f\x85 now'),
+        ]
+        for prompt, quoted, value in cases:
+            with self.subTest(prompt=prompt):
+                sample = code_sample(self.reply_to(prompt))
+                self.assertNotIn("\\u", sample)
+                self.assertEqual(sample_argument(sample), (quoted, value))
+                ran = subprocess.run([sys.executable, "-c", sample], capture_output=True, text=True,
+                                     encoding="utf-8", timeout=10)
+                self.assertEqual(ran.returncode, 0, ran.stderr)
+                self.assertEqual(ran.stdout, " ".join(value.split()[:5]) + "\n")
 
 
 def nested(depth, leaf="1"):

@@ -4,11 +4,11 @@
 #include <array>
 #include <cstdint>
 #include <iterator>
-#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string_view>
 
 #include "loomi/text/ascii.hpp"
+#include "python_literal.hpp"
 
 namespace standin {
 
@@ -71,8 +71,7 @@ std::string demo_reply(const DemoInput& input) {
            std::to_string(character_count(input.prompt)) + " characters.\n";
   reply += "- The conversation holds " + std::to_string(input.earlier_messages) + " earlier messages.\n";
   reply += std::string("- ") + (input.has_system_prompt ? "A system prompt was given." : "No system prompt was given.") + "\n\n";
-  const std::string quoted = nlohmann::json(first_characters(first_line(input.prompt), 40)).dump(
-      -1, ' ', true, nlohmann::json::error_handler_t::replace);
+  const std::string quoted = python_string_literal(first_characters(first_line(input.prompt), 40));
   reply += "```python\n"
            "def first_words(prompt: str, count: int = 5) -> str:\n"
            "    \"\"\"The first words of a prompt.\"\"\"\n"

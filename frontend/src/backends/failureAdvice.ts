@@ -1,25 +1,23 @@
-// A back end's failure as the chat tells it, with a way forward where there is one: a local server
-// that does not answer leads to the local-model panel, a model Ollama does not hold to the command
-// that fetches it, a refused Claude key to its field. Everything else is told as the core said it.
+// A back end's failure as the chat tells it: a kind of failure the page recognises in plain words
+// first, with a way forward where there is one (a local server that does not answer leads to the
+// local-model panel, a model Ollama does not hold to the command that fetches it, a refused Claude
+// key to its field), and the core's whole text under Details. Anything else is told as the core
+// said it.
 import type { TFunction } from 'i18next';
-import type { ConversationMessage, ProviderId } from '../domain';
-import { failureMessage } from '../failures/failureMessage';
+import type { ConversationMessage, FailureAction, ProviderId } from '../domain';
+import { failureMessage, plainFailureMessage } from '../failures/failureMessage';
+import { failureKind, PLAIN_LINES, type FailureKind } from '../failures/plainFailure';
 
-const LOCAL_NOT_RUNNING = /not running|connection refused|could ?n[o']t connect|failed to connect|connect(ion)? (failure|failed)|unreachable/i;
-const MODEL_NOT_FOUND = /model .*not found|not found.*model|try pulling/i;
-const KEY_REFUSED = /\b401\b|invalid x-api-key|authentication_error/i;
+const ACTIONS: Partial<Record<FailureKind, FailureAction>> = {
+  claudeKeyRefused: 'openClaudeKey',
+  ollamaNotRunning: 'openLocalModels',
+  mlxNotRunning: 'openLocalModels',
+};
 
 export function failureAdvice(t: TFunction, provider: ProviderId, model: string | null, error: string): ConversationMessage {
-  const told = (template: string, extra: Record<string, string> = {}, action?: ConversationMessage['action']) =>
-    failureMessage((shown) => t(template, { error: shown, ...extra }), error, action);
-  if (provider === 'claude' && KEY_REFUSED.test(error)) {
-    return told('failures.claudeKeyRefused', {}, 'openClaudeKey');
-  }
-  if (provider === 'ollama' && MODEL_NOT_FOUND.test(error)) {
-    return told('failures.ollamaModelMissing', { command: `ollama pull ${model ?? ''}`.trim() });
-  }
-  if ((provider === 'ollama' || provider === 'mlx') && LOCAL_NOT_RUNNING.test(error)) {
-    return told(provider === 'ollama' ? 'failures.ollamaNotRunning' : 'failures.mlxNotRunning', {}, 'openLocalModels');
-  }
-  return told('status.error');
+  const kind = failureKind(provider, error);
+  if (kind === null) return failureMessage((shown) => t('status.error', { error: shown }), error);
+  const command = `ollama pull ${model ?? ''}`.trim();
+  const line = t(`failures.${kind}`, { command, defaultValue: PLAIN_LINES[kind] });
+  return plainFailureMessage(line, error, ACTIONS[kind]);
 }

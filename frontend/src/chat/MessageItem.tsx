@@ -8,6 +8,8 @@ import { ReplyFacts } from './ReplyFacts';
 import { hasMarkdownMarks } from './systemMarks';
 import { FailureDetails } from '../failures/FailureDetails';
 import { failureDetails } from '../failures/failureMessage';
+import { CodeIsolated } from '../directions/CodeIsolated';
+import { UserText } from './UserText';
 
 // The markdown renderer arrives after the first paint, with the first reply that needs it.
 const AssistantContent = lazy(() => import('../render/AssistantContent'));
@@ -52,16 +54,16 @@ export const MessageItem = memo(function MessageItem({ message, index, onFeedbac
             <SystemContent text={message.content} />
           </Suspense>
         </div>
+      ) : isUser ? (
+        <div className="min-w-0 max-w-[85%] rounded-2xl rounded-se-md bg-primary/80 px-4 py-2.5 text-primary-foreground shadow-sm">
+          <UserText content={message.content} />
+        </div>
       ) : (
         <div
           dir="auto"
-          className={
-            isUser
-              ? 'max-w-[85%] whitespace-pre-wrap break-words rounded-2xl rounded-tr-md bg-primary/80 px-4 py-2.5 text-primary-foreground shadow-sm'
-              : 'max-w-[85%] whitespace-pre-wrap break-words rounded-xl border border-violet-400/20 bg-violet-950/60 px-4 py-2 text-sm text-violet-200'
-          }
+          className="max-w-[85%] whitespace-pre-wrap break-words rounded-xl border border-violet-400/20 bg-violet-950/60 px-4 py-2 text-sm text-violet-200"
         >
-          {message.content}
+          <CodeIsolated text={message.content} />
           {details !== null && <FailureDetails details={details} />}
           {message.action !== undefined && onAction && (
             <button
@@ -83,7 +85,7 @@ function AssistantMessage({ message, streaming, index, onFeedback }: Props & { s
   return (
     <div className="w-full max-w-[92%]">
       {reasoning !== null && <ReasoningBlock reasoning={reasoning} />}
-      <div className="assistant-bubble rounded-2xl rounded-tl-md border border-border/60 bg-card px-4 py-3 leading-relaxed text-foreground shadow-sm">
+      <div className="assistant-bubble rounded-2xl rounded-ss-md border border-border/60 bg-card px-4 py-3 leading-relaxed text-foreground shadow-sm">
         <div dir="auto" className="prose prose-sm prose-invert max-w-none">
           <Suspense fallback={<p className="whitespace-pre-wrap">{body}</p>}>
             <AssistantContent body={body} streaming={streaming} />

@@ -1,6 +1,8 @@
 // The open conversation, top to bottom, in a column that scrolls. Short conversations are drawn
 // whole; long ones only around what is on screen, with spacers keeping the scroll range. It never
 // scrolls by itself as a reply arrives; "↓ New messages" offers the way down (useFollowConversation).
+// A note such as "Request stopped" is brought into view when the reader was at the end. The end of
+// the list leaves room for the offer, so at the end it never covers the last line.
 // A message the history's search led to is brought into view and marked (useFoundMessage).
 import { useCallback, useEffect, useLayoutEffect, useMemo, useReducer, useRef } from 'react';
 import { useTranslation } from 'react-i18next';
@@ -72,6 +74,8 @@ export function MessageList({ messages, companion, loading, onFeedback, onAction
         {thinking && (
           <p className="mx-auto w-full max-w-4xl animate-pulse px-5 pb-4 text-sm italic text-muted-foreground">{t('main.thinking')}</p>
         )}
+        {/* The height of "↓ New messages" and its distance from the bottom, less the column's own padding. */}
+        {messages.length > 0 && <div aria-hidden="true" data-testid="list-end-room" className="h-9" />}
       </div>
       {follow.newBelow && (
         <button type="button" data-testid="new-messages" onClick={follow.toEnd} className="new-messages-button">

@@ -1,5 +1,7 @@
 // Between the list and the composer while a request runs: what it is doing, for how long, and
-// reassurance when it takes a while.
+// reassurance when it takes a while. A screen reader is told once when the reply is complete (or
+// has failed), through a polite region of its own: the ticking clock and the streamed tokens are
+// never read out.
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { RequestPhase } from '../domain';
@@ -20,8 +22,41 @@ export function patienceHint(milliseconds: number): [string, string] | null {
   return null;
 }
 
+/**
+ * The polite region that tells how the last request ended. It stays in the page between requests,
+ * so the words are added to a region the screen reader already knows, and keeps them until the
+ * next request begins.
+ */
+function ReplyAnnouncer({ phase }: { phase: RequestPhase }) {
+  const { t } = useTranslation();
+  const [ending, setEnding] = useState<'done' | 'error' | null>(null);
+
+  useEffect(() => {
+    if (phase === 'done' || phase === 'error') setEnding(phase);
+    else if (phase !== 'idle') setEnding(null);
+  }, [phase]);
+
+  let words = '';
+  if (ending === 'done') words = t('streaming.replyComplete', { defaultValue: 'The reply is complete.' });
+  else if (ending === 'error') words = t('streaming.replyFailed', { defaultValue: 'The request failed. The reason is shown in the chat.' });
+  return (
+    <div data-testid="reply-announcer" role="status" aria-live="polite" aria-atomic="true" className="sr-only">
+      {words}
+    </div>
+  );
+}
+
 /** `notice`: what the back end says while it waits (a retry after a rate limit), shown as the status. */
-export function StreamingIndicator({ phase, startTime, notice = null }: { phase: RequestPhase; startTime: number; notice?: string | null }) {
+export function StreamingIndicator(props: { phase: RequestPhase; startTime: number; notice?: string | null }) {
+  return (
+    <>
+      <ReplyAnnouncer phase={props.phase} />
+      <PhaseLine {...props} />
+    </>
+  );
+}
+
+function PhaseLine({ phase, startTime, notice = null }: { phase: RequestPhase; startTime: number; notice?: string | null }) {
   const { t } = useTranslation();
   const running = phase === 'thinking' || phase === 'generating';
   const [now, setNow] = useState(() => Date.now());
@@ -46,7 +81,7 @@ export function StreamingIndicator({ phase, startTime, notice = null }: { phase:
   }[phase];
 
   return (
-    <div data-testid="streaming-indicator" data-phase={phase} className="mx-auto w-full max-w-4xl shrink-0 px-5 pb-1 pt-2" aria-live="polite">
+    <div data-testid="streaming-indicator" data-phase={phase} className="mx-auto w-full max-w-4xl shrink-0 px-5 pb-1 pt-2">
       <div className="flex items-center gap-2 text-sm">
         {running ? (
           <span aria-hidden="true" className="h-3.5 w-3.5 animate-spin rounded-full border-2 border-muted border-t-primary" />

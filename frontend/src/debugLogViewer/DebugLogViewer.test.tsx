@@ -101,7 +101,7 @@ describe('the debug log viewer', () => {
   it('keeps its filter when closed and opened again', () => {
     openViewer();
     choose('Errors');
-    fireEvent.click(screen.getByRole('button', { name: '✕' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Close' }));
     expect(screen.queryByRole('dialog')).toBeNull();
     fireEvent.click(screen.getByRole('button', { name: 'open logs' }));
     expect(filterBox().selectedOptions[0].text).toBe('Errors');

@@ -3,6 +3,7 @@
 // read in English in every language, so the entries run left to right like a console; a message
 // of right-to-left text still takes its own direction.
 import { useEffect, useRef } from 'react';
+import { useDialogFocus } from '../dialogs/useDialogFocus';
 import { useTranslation } from 'react-i18next';
 import type { DebugEntry } from '../debugLog';
 import { badgeColour, filterEntries, LOG_FILTERS, type LogFilter } from './logFilter';
@@ -51,6 +52,8 @@ export function DebugLogViewer({ entries, filter, onFilter, onClose }: Props) {
   const { t } = useTranslation();
   const shown = filterEntries(entries, filter);
   const end = useRef<HTMLDivElement>(null);
+  const dialog = useRef<HTMLDivElement>(null);
+  useDialogFocus(dialog, onClose);
 
   // A new entry (or the first look) brings the newest into view.
   useEffect(() => {
@@ -58,25 +61,38 @@ export function DebugLogViewer({ entries, filter, onFilter, onClose }: Props) {
   }, [entries.length]);
 
   return (
-    <div role="dialog" aria-modal="true" aria-labelledby="debug-title" className="fixed inset-0 z-50 flex flex-col bg-black/85">
+    <div
+      ref={dialog}
+      role="dialog"
+      aria-modal="true"
+      aria-labelledby="debug-title"
+      tabIndex={-1}
+      className="fixed inset-0 z-50 flex flex-col bg-black/85 focus:outline-none"
+    >
       <div className="flex shrink-0 items-center gap-3 border-b border-white/10 px-5 py-3">
         <h2 id="debug-title" className="flex-1 text-base font-bold text-white">
           {t('debug.title', { defaultValue: 'Debug Logs' })}
         </h2>
         <select
-          aria-label="Filter"
+          aria-label={t('debug.filterLabel', { defaultValue: 'Filter' })}
           value={filter}
           onChange={(event) => onFilter(event.target.value as LogFilter)}
           className="rounded-lg border border-border bg-input px-2 py-1.5 text-xs text-foreground focus:outline-none focus:ring-2 focus:ring-ring/50"
         >
-          {LOG_FILTERS.map(({ value, label }) => (
+          {LOG_FILTERS.map(({ value, key, label }) => (
             <option key={value} value={value}>
-              {label}
+              {t(key, { defaultValue: label })}
             </option>
           ))}
         </select>
-        <button type="button" aria-label="✕" onClick={onClose} className="rounded-md px-2 py-1 text-slate-400 transition hover:bg-white/10 hover:text-white">
-          ✕
+        <button
+          type="button"
+          aria-label={t('debug.close', { defaultValue: 'Close' })}
+          title={t('debug.close', { defaultValue: 'Close' })}
+          onClick={onClose}
+          className="rounded-md px-2 py-1 text-slate-400 transition hover:bg-white/10 hover:text-white"
+        >
+          <span aria-hidden="true">✕</span>
         </button>
       </div>
       <div data-testid="debug-body" className="min-h-0 flex-1 overflow-y-auto px-5 py-4 font-mono">

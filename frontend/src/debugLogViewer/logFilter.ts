@@ -3,13 +3,13 @@ import type { DebugEntry, DebugEntryType } from '../debugLog';
 
 export type LogFilter = 'all' | DebugEntryType;
 
-/** The drop-down's choices in their order, with the words they show. */
-export const LOG_FILTERS: readonly { value: LogFilter; label: string }[] = [
-  { value: 'all', label: 'All' },
-  { value: 'request', label: 'Requests' },
-  { value: 'response', label: 'Responses' },
-  { value: 'error', label: 'Errors' },
-  { value: 'info', label: 'Info' },
+/** The drop-down's choices in their order, with the text keys and English words they show. */
+export const LOG_FILTERS: readonly { value: LogFilter; key: string; label: string }[] = [
+  { value: 'all', key: 'debug.filterAll', label: 'All' },
+  { value: 'request', key: 'debug.filterRequests', label: 'Requests' },
+  { value: 'response', key: 'debug.filterResponses', label: 'Responses' },
+  { value: 'error', key: 'debug.filterErrors', label: 'Errors' },
+  { value: 'info', key: 'debug.filterInfo', label: 'Info' },
 ];
 
 export function filterEntries(entries: readonly DebugEntry[], filter: LogFilter): readonly DebugEntry[] {

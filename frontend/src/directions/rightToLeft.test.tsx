@@ -3,6 +3,8 @@ import type { ReactElement } from 'react';
 import { I18nextProvider } from 'react-i18next';
 import { describe, expect, it } from 'vitest';
 import { MessageItem } from '../chat/MessageItem';
+import { ConversationRow } from '../history/ConversationRow';
+import { PrivacyConsent } from '../onboarding/PrivacyConsent';
 import type { ChatThread, ConversationMessage } from '../domain';
 import { historyChanges } from '../history/historyChanges';
 import { HistorySidebar } from '../history/HistorySidebar';
@@ -51,7 +53,7 @@ describe('each block of a reply takes its own direction', () => {
       '> A quoted line.',
     ].join('\n\n');
     const { container } = drawIn('ar', <MessageItem message={{ role: 'assistant', content, queryId: 'q', streaming: false }} index={0} onFeedback={() => {}} />);
-    await screen.findByText('Your prompt has 4 words.');  // the reply's renderer loads on first use
+    await screen.findByText('Your prompt has 4 words.', {}, { timeout: 15000 });  // the reply's renderer loads on first use
     for (const text of ['The user asks in Arabic.', 'شرح المزخرفات', 'Your prompt has 4 words.', 'First point.', 'نقطة ثانية.', 'A quoted line.']) {
       // The reasoning's summary line and its opened text both.
       for (const element of screen.getAllByText(text)) expect(element.getAttribute('dir'), text).toBe('auto');
@@ -148,5 +150,61 @@ describe('the header at any width', () => {
     expect(facts.every(([name, title]) => name !== null && name !== '' && name === title)).toBe(true);
     expect(facts.map(([, , pressed]) => pressed)).toEqual([null, 'false', 'false', null, 'true']);
     expect(screen.getByRole('button', { name: 'Ajustes' })).toBeTruthy();
+  });
+});
+
+/** The text of `element` with each isolate written as [text], to read which runs were isolated. */
+function isolatesOf(element: Element): string {
+  return [...element.childNodes]
+    .map((node) => (node instanceof HTMLElement && node.tagName === 'BDI' && node.getAttribute('dir') === 'ltr' ? `[${node.textContent}]` : node.textContent))
+    .join('');
+}
+
+describe('code-like words keep their order inside right-to-left text', () => {
+  it('isolates them in the user bubble, the history row and a reply heading, and leaves code spans as they are', async () => {
+    drawIn('ar', <MessageItem message={{ role: 'user', content: 'كيف أستخدم std::move في C++؟' }} index={0} onFeedback={() => {}} />);
+    expect(isolatesOf(screen.getByText(/كيف أستخدم/))).toBe('كيف أستخدم [std::move] في [C++]؟');
+    cleanup();
+
+    drawIn(
+      'ar',
+      <ul>
+        <ConversationRow
+          summary={{ id: 't', title: 'ما الجديد في .NET و C#؟', message_count: 2, created_at: 0, updated_at: 0, provider: null, model: null }}
+          mode="shown"
+          takeFocus={false}
+          onOpen={() => {}}
+          onMode={() => {}}
+          onRename={() => {}}
+          onDelete={() => {}}
+        />
+      </ul>,
+    );
+    expect(isolatesOf(screen.getByText(/ما الجديد/))).toBe('ما الجديد في [.NET] و [C#]؟');
+    cleanup();
+
+    const content = '## شرح C++\n\nاستخدم `a+b` أو node.js';
+    drawIn('ar', <MessageItem message={{ role: 'assistant', content, queryId: 'q', streaming: false }} index={0} onFeedback={() => {}} />);
+    const heading = await screen.findByRole('heading', {}, { timeout: 15000 });
+    expect(isolatesOf(heading)).toBe('شرح [C++]');
+    const code = screen.getByText('a+b');
+    expect([code.tagName, code.getAttribute('dir'), code.querySelector('bdi')]).toEqual(['CODE', 'ltr', null]);
+    expect(isolatesOf(code.parentElement!)).toBe('استخدم a+b أو [node.js]');
+  });
+});
+
+describe('the first-run privacy notice', () => {
+  it.each(['ar', 'he', 'ja'])('is written in %s, with no English sentence left in it', (language) => {
+    const { container } = drawIn(language, <PrivacyConsent onAccept={() => {}} />);
+    fireEvent.click(screen.getAllByRole('button')[0]);
+    const english = createI18n('en');
+    const shown = container.textContent ?? '';
+    for (const key of ['privacy.title', 'privacy.sentDetail', 'privacy.storageText', 'privacy.consent', 'privacy.accept']) {
+      expect(shown).not.toContain(english.t(key));
+      expect(shown).toContain(createI18n(language).t(key));
+    }
+    // The intro's bold part comes from the translation too.
+    expect(container.querySelector('strong')?.textContent).not.toBe('chat messages and attached files');
+    expect(screen.getByRole('link').getAttribute('dir')).toBe('ltr');
   });
 });

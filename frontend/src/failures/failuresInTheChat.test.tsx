@@ -11,9 +11,10 @@ import { installFakeCore } from '../testSupport/fakeCore';
 
 const ONBOARDED = { quorvex_privacy_accepted: 'true', quorvex_language_selected: 'true' };
 const KEY = 'qvx_live_testkey1';
-const DOWN =
-  'All inference endpoints failed: All endpoints exhausted: http://127.0.0.1:9/production: Could not connect to server; ' +
-  'http://127.0.0.1:9/production: Could not connect to server';
+const REFUSED = (ms: number) =>
+  `http://127.0.0.1:9/production: HTTP request failed: Couldn't connect to server: Failed to connect to 127.0.0.1 port 9 after ${ms} ms: Couldn't connect to server`;
+const DOWN = `All inference endpoints failed: All endpoints exhausted: ${REFUSED(0)}; ${REFUSED(1)}; ${REFUSED(0)}`;
+const NOT_REACHED = 'Could not reach the Quorvex relay. Check your connection and try again.';
 
 /** A relay query the test fails or answers when it likes. */
 function heldQuery() {
@@ -24,7 +25,12 @@ function heldQuery() {
 
 const flush = () => act(() => vi.advanceTimersByTimeAsync(0));
 const lastSystem = () => screen.getAllByRole('article').filter((article) => article.dataset.role === 'system').at(-1)!;
-const bubbleText = (article: HTMLElement) => article.querySelector('div')!.firstChild!.textContent;
+/** The words of a message's bubble, without its Details toggle, what it opens or an action button. */
+function bubbleText(article: HTMLElement) {
+  const bubble = article.querySelector('div')!.cloneNode(true) as HTMLElement;
+  bubble.querySelectorAll('button, [data-testid="failure-details"]').forEach((part) => part.remove());
+  return bubble.textContent;
+}
 
 async function openMainView(options: Parameters<typeof installFakeCore>[0] = {}) {
   for (const [key, value] of Object.entries(ONBOARDED)) localStorage.setItem(key, value);
@@ -84,7 +90,7 @@ describe('a failure told in the chat', () => {
     {
       how: 'no endpoint answered',
       failure: `Key validation failed: ${DOWN.slice('All inference endpoints failed: '.length)}`,
-      shown: 'The relay could not be reached to check the key: Key validation failed: All endpoints exhausted: http://127.0.0.1:9/production: Could not connect to server …',
+      shown: "The relay could not be reached to check the key: Couldn't connect to server",
     },
     { how: 'the time for retries ran out', failure: 'Key validation failed: Retry budget exceeded', shown: 'The relay could not be reached to check the key: Key validation failed: Retry budget exceeded' },
     {
@@ -118,10 +124,16 @@ describe('a failure told in the chat', () => {
   });
 
   it.each([
-    { how: 'the query fails', failure: 'API returned 401: {"error":"Invalid API key"}', shown: 'Error: Invalid API key', unreachable: false },
-    { how: 'the query reaches no endpoint', failure: DOWN, shown: `Error: ${DOWN.split('; ')[0]} …`, unreachable: true },
+    {
+      how: 'the relay refuses the key',
+      failure: 'API returned 401: {"error":"Invalid API key"}',
+      shown: 'The Quorvex relay refused your API key. Check the key in Settings.',
+      unreachable: false,
+    },
+    // Three attempts that failed alike are told once under Details, with their count.
+    { how: 'the query reaches no endpoint', failure: DOWN, shown: NOT_REACHED, unreachable: true, lead: 'All inference endpoints failed: All endpoints exhausted:', reasons: [[REFUSED(0), '×3']] },
     { how: 'the stream reports an error', chunk: true, failure: 'overloaded\nretry later', shown: 'Error: overloaded', unreachable: false },
-  ])('when $how: shows "$shown" with Details, and the connection badge tells whether the relay was reached', async ({ failure, shown, unreachable, chunk }) => {
+  ])('when $how: shows "$shown" with Details, and the connection badge tells whether the relay was reached', async ({ failure, shown, unreachable, chunk, lead, reasons }) => {
     const relay = heldQuery();
     const core = await openMainView({ secrets: { quorvex_api_key: KEY }, query: relay.query });
     await send('hello');
@@ -136,10 +148,17 @@ describe('a failure told in the chat', () => {
     const message = lastSystem();
     expect(bubbleText(message)).toBe(shown);
     fireEvent.click(within(message).getByRole('button', { name: 'Details' }));
-    expect(within(message).getByTestId('failure-details').textContent).toBe(failure);
+    const details = within(message).getByTestId('failure-details');
+    if (reasons) {
+      expect(details.querySelector('p')!.textContent).toBe(lead);
+      const listed = within(details).getAllByTestId('failure-reason');
+      expect(listed.map((item) => [item.children[1].textContent, within(item).queryByTestId('failure-repeats')?.textContent?.trim() ?? null])).toEqual(reasons);
+    } else {
+      expect(details.textContent).toBe(failure);
+    }
 
     const badge = screen.getByTestId('connection-badge');
-    expect(badge.textContent).toBe('Quorvex API');
+    expect(badge.textContent).toBe(unreachable ? 'Relay unreachable' : 'Quorvex API');
     expect(badge.dataset.reachable).toBe(String(!unreachable));
     expect(badge.className.includes('text-red-300')).toBe(unreachable);
     expect(badge.className.includes('text-emerald-300')).toBe(!unreachable);
@@ -188,7 +207,7 @@ describe('the debug log keeps what the chat shortens', () => {
       setup: { query: () => Promise.reject(DOWN) },
       run: (hooks: ReturnType<typeof harness>['result']) => hooks.current.chat.send('hello'),
       entry: { type: 'error', message: `Query failed: ${DOWN}` },
-      shown: `Error: ${DOWN.split('; ')[0]} …`,
+      shown: NOT_REACHED,
     },
   ])('$how: the full text is logged, the short one shown', async ({ setup, run, entry, shown }) => {
     vi.useRealTimers();

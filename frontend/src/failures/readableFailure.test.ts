@@ -5,6 +5,10 @@ const EXHAUSTED =
   'All inference endpoints failed: All endpoints exhausted: https://relay-a.example/production: Could not connect to server; ' +
   'https://relay-a.example/production: Could not connect to server; https://relay-b.example/v2: Could not resolve host';
 
+const REFUSED = (ms: number) =>
+  `http://127.0.0.1:9/production: HTTP request failed: Couldn't connect to server: Failed to connect to 127.0.0.1 port 9 after ${ms} ms: Couldn't connect to server`;
+const KEY_CHECK_DOWN = `Key validation failed: All endpoints exhausted: ${REFUSED(0)}; ${REFUSED(2)}; ${REFUSED(1)}`;
+
 describe('a failure text as the chat shows it', () => {
   it.each([
     {
@@ -50,10 +54,22 @@ describe('a failure text as the chat shows it', () => {
       details: 'Connection refused\n  at relay-a\n  at relay-b',
     },
     {
-      what: 'one very long line is cut at a separator before the limit',
+      what: 'the attempts of a failover are told by their reasons in short, each once',
       text: EXHAUSTED,
-      summary: 'All inference endpoints failed: All endpoints exhausted: https://relay-a.example/production: Could not connect to server …',
+      summary: 'Could not connect to server; Could not resolve host',
       details: EXHAUSTED,
+    },
+    {
+      what: 'attempts that differ only in measured times are one reason; libcurl’s explanation stays behind Details',
+      text: KEY_CHECK_DOWN,
+      summary: "Couldn't connect to server",
+      details: KEY_CHECK_DOWN,
+    },
+    {
+      what: 'one very long line is cut at a separator before the limit',
+      text: `Failed to parse response: ${'x'.repeat(60)}: ${'y'.repeat(80)}`,
+      summary: `Failed to parse response: ${'x'.repeat(60)} …`,
+      details: `Failed to parse response: ${'x'.repeat(60)}: ${'y'.repeat(80)}`,
     },
   ])('$what', ({ text, summary, details }) => {
     expect(readableFailure(text)).toEqual({ summary, details });

@@ -1,6 +1,8 @@
 // How a failure text from the core reads in the chat. The core's texts stay as they are (callers
 // and logs rely on them); the page shows the sentence a person needs: the message a relay put in
-// a JSON body instead of the body, and the first line of a long text with the rest on request.
+// a JSON body instead of the body, the reasons of the relay's attempts in short, each once, and
+// the first line of a long text, with the rest on request.
+import { failureParts, reasonInShort } from './endpointAttempts';
 
 export interface ReadableFailure {
   /** What the chat shows at first. */
@@ -55,6 +57,11 @@ export function readableFailure(text: string): ReadableFailure {
   const full = text.trim();
   const carried = jsonBodyMessage(full);
   if (carried !== null) return { summary: shortened(carried.split('\n')[0]), details: full };
+  const { reasons } = failureParts(full);
+  if (reasons.length > 0) {
+    const told = [...new Set(reasons.map((reason) => reasonInShort(reason.text)))];
+    return { summary: shortened(told.join('; ')), details: full };
+  }
   const [first, ...rest] = full.split(/\r?\n/);
   const summary = shortened(first.trim());
   const hidden = rest.join('\n').trim();

@@ -49,7 +49,7 @@ export function ConversationList({ rows, now, onOpen, onRename, onDelete, onNear
       <ul style={{ paddingTop: range.before, paddingBottom: range.after }}>
         {entries.slice(range.first, range.end).map((entry) =>
           entry.kind === 'header' ? (
-            <li key={entry.key} role="presentation" className="flex items-end px-2 pb-1" style={{ height: HEADER_HEIGHT }}>
+            <li key={entry.key} className="flex items-end px-2 pb-1" style={{ height: HEADER_HEIGHT }}>
               <h3 className="text-[10px] font-bold uppercase tracking-wider text-muted-foreground">{t(...GROUP_TEXT[entry.group])}</h3>
             </li>
           ) : (

@@ -4,6 +4,8 @@
 import { useEffect, useRef, type KeyboardEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { totalsLine } from '../chat/usageTotals';
+import { CodeIsolated } from '../directions/CodeIsolated';
+import { isolateCodeWords } from '../directions/codeTokens';
 import type { ConversationSummary } from './historyCommands';
 import { ROW_HEIGHT } from './sidebarEntries';
 
@@ -124,13 +126,15 @@ export function ConversationRow({ summary, mode, takeFocus, onOpen, onMode, onRe
         ref={openButton}
         type="button"
         onClick={onOpen}
-        title={usage === '' ? undefined : usage}
+        title={usage === '' ? undefined : isolateCodeWords(usage)}
         className="flex h-full min-w-0 flex-1 items-center gap-2 rounded-lg px-2 text-start focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-inset focus-visible:ring-ring"
       >
         <span aria-hidden="true">💬</span>
         <span className="min-w-0 flex-1">
           {/* Its own direction, so a title in another script is cut at its own end; aligned with the list. */}
-          <bdi className="block truncate text-sm text-foreground [text-align:match-parent]">{summary.title}</bdi>
+          <bdi className="block truncate text-sm text-foreground [text-align:match-parent]">
+            <CodeIsolated text={summary.title} />
+          </bdi>
           <span className="block text-[11px] text-muted-foreground">
             <bdi>{t('history.msgs', { defaultValue: '{{count}} msgs', count: summary.message_count })}</bdi>
           </span>

@@ -4,136 +4,98 @@ import { LANGUAGES } from './languages';
 import { applyLanguage, createI18n } from './setup';
 
 const english = DICTIONARIES.en;
-const englishKeys = Object.keys(english).sort();
+const PLURAL_FORM = /_(zero|one|two|few|many|other)$/;
+const singleKeys = Object.keys(english).filter((key) => !PLURAL_FORM.test(key));
+const pluralTexts = [...new Set(Object.keys(english).filter((key) => PLURAL_FORM.test(key)).map((key) => key.replace(PLURAL_FORM, '')))];
 
-function translatedKeys(code: string): string[] {
-  const dictionary = DICTIONARIES[code];
-  return Object.keys(english).filter((key) => dictionary[key] !== english[key]).sort();
+/** The plural forms a language's grammar tells apart, as i18next names them. */
+function pluralForms(code: string): string[] {
+  return new Intl.PluralRules(code).resolvedOptions().pluralCategories;
 }
+
+/** The keys a dictionary must hold: every English text, and each plural text in the language's own forms. */
+function expectedKeys(code: string): string[] {
+  const plurals = pluralTexts.flatMap((text) => pluralForms(code).map((form) => `${text}_${form}`));
+  return [...singleKeys, ...plurals].sort();
+}
+
+// Names and figures that read the same in every language.
+const SAME_IN_EVERY_LANGUAGE = [
+  'header.badgeQuorvex',
+  'header.version',
+  'main.welcome',
+  'picker.claude',
+  'picker.mlx',
+  'picker.ollama',
+  'reply.cost',
+  'reply.speed',
+  'settingsPanel.jira',
+  'welcome.title',
+];
+// Words a language writes as English does, chosen by its translator (a loanword that is the usual term).
+const SAME_AS_ENGLISH: Record<string, string[]> = {
+  ca: ['debug.filterErrors', 'localModels.error'],
+  cs: ['message.ai'],
+  da: ['debug.filterLabel', 'input.send', 'input.stop', 'message.ai', 'message.system'],
+  de: ['debug.filterInfo', 'debug.filterLabel', 'header.credits', 'message.system'],
+  el: ['message.ai'],
+  es: ['localModels.error'],
+  he: ['message.ai'],
+  hi: ['message.ai'],
+  hr: ['message.ai'],
+  id: ['debug.filterLabel', 'message.ai'],
+  it: ['debug.filterInfo'],
+  ja: ['message.ai'],
+  ko: ['message.ai'],
+  ms: ['message.ai'],
+  nl: ['debug.filterLabel', 'header.credits', 'jira.ticketProject', 'message.ai'],
+  no: ['debug.filterLabel', 'input.send', 'message.system'],
+  pl: ['message.ai', 'message.system'],
+  ro: ['message.ai'],
+  sk: ['debug.filterLabel', 'message.ai'],
+  sv: ['debug.filterLabel', 'message.ai', 'message.system'],
+  th: ['message.ai'],
+  vi: ['message.ai'],
+  'zh-Hans': ['message.ai'],
+  'zh-Hant': ['message.ai'],
+};
+// The relay's hint names where to get a key only in English; translations describe the routing.
+const ENGLISH_ONLY_PLACEHOLDERS = ['settings.quorvexHint'];
 
 const placeholders = (text: string) => (text.match(/{{\w+}}|\n/g) ?? []).sort();
 
-// Names, units and figures that read the same in every language.
-const SAME_IN_EVERY_LANGUAGE = ['picker.claude', 'picker.mlx', 'picker.ollama', 'reply.cost', 'reply.speed'];
-// The model picker, the chat settings, the Claude key and the replies' footers, translated everywhere.
-const MODELS_AND_REPLIES = Object.keys(english).filter(
-  (key) =>
-    (/^(picker|chatSettings|reply|failures)\./.test(key) || key.startsWith('settings.claude') || key === 'share.totals') &&
-    !SAME_IN_EVERY_LANGUAGE.includes(key),
-);
-
-// What the page says when a check, an installation, a copy or a download did not go through (and
-// where a download went), translated everywhere.
-const OUTCOME_TEXTS = [
-  'settings.updateCheckFailed',
-  'settings.updateCheckStatus',
-  'settings.updateCheckNetwork',
-  'settings.updateCheckUnreadable',
-  'status.keyCheckUnreachable',
-  'settings.relayNotReached',
-  'localModels.installFailed',
-  'share.copyFailed',
-  'share.saveFailed',
-  'share.savedAs',
-];
-// The card of an image from elsewhere in a reply, its loading and its failures, translated everywhere.
-const IMAGE_CARD_TEXTS = Object.keys(english).filter((key) => key.startsWith('render.'));
-// Everything translated in every language beside its own share of the older texts.
-const EVERYWHERE = [...MODELS_AND_REPLIES, ...OUTCOME_TEXTS, ...IMAGE_CARD_TEXTS];
-
-const FIVE = [
-  'settings.quorvexHint',
-  'status.connectedQuorvex',
-  'welcome.getFreeTrialLink',
-  'welcome.noKey',
-  'welcome.subtitle',
-];
-const NINETEEN = [
-  'header.history',
-  'header.newChat',
-  'header.share',
-  'history.title',
-  'jira.notConfigured',
-  'languageSelector.noResults',
-  'languageSelector.search',
-  'languageSelector.selectPrompt',
-  'languageSelector.subtitle',
-  'languageSelector.title',
-  'message.ai',
-  'message.system',
-  'message.you',
-  'settings.quorvexHint',
-  'settings.debugLogs',
-  'status.connectedQuorvex',
-  'welcome.getFreeTrialLink',
-  'welcome.noKey',
-  'welcome.subtitle',
-];
-const SPANISH_UNTRANSLATED = [
-  'header.home',
-  'header.version',
-  'main.thinking',
-  'main.welcome',
-  'status.error',
-  ...Object.keys(english).filter((key) => key.startsWith('streaming.')),
-  ...SAME_IN_EVERY_LANGUAGE,
-  ...Object.keys(english).filter(
-    (key) =>
-      key.startsWith('welcome.') &&
-      !['welcome.getFreeTrialLink', 'welcome.noKey', 'welcome.subtitle'].includes(key),
-  ),
-];
-const without = (keys: string[], key: string) => keys.filter((entry) => entry !== key);
-
-function expectedCoverage(code: string): string[] {
-  switch (code) {
-    case 'en':
-      return [];
-    case 'es':
-      return Object.keys(english).filter((key) => !SPANISH_UNTRANSLATED.includes(key));
-    case 'ar':
-    case 'fr':
-      return [...NINETEEN, ...EVERYWHERE];
-    case 'de':
-      return [...without(NINETEEN, 'message.system'), ...EVERYWHERE];
-    case 'ja':
-    case 'ko':
-      return [...without(NINETEEN, 'message.ai'), ...EVERYWHERE];
-    default:
-      return [...FIVE, ...EVERYWHERE];
-  }
-}
-
 describe('the dictionaries', () => {
-  it('exist for every language and hold exactly the keys of the English one', () => {
-    expect(englishKeys).toHaveLength(107);
-    for (const { code } of LANGUAGES) {
-      expect(Object.keys(DICTIONARIES[code]).sort(), code).toEqual(englishKeys);
-      for (const text of Object.values(DICTIONARIES[code])) expect(text.trim(), code).not.toBe('');
-    }
+  it.each(LANGUAGES.map(({ code }) => [code]))('%s holds every text, in its own plural forms, and nothing else', (code) => {
+    const dictionary = DICTIONARIES[code];
+    expect(Object.keys(dictionary).sort()).toEqual(expectedKeys(code));
+    for (const [key, text] of Object.entries(dictionary)) expect(text.trim(), `${code} ${key}`).not.toBe('');
   });
 
-  it.each(LANGUAGES.map(({ code }) => [code, expectedCoverage(code).length]))(
-    '%s translates exactly its %i keys',
-    (code) => {
-      expect(translatedKeys(code)).toEqual([...expectedCoverage(code as string)].sort());
-    },
-  );
+  it.each(LANGUAGES.filter(({ code }) => code !== 'en').map(({ code }) => [code]))('%s translates every text', (code) => {
+    const dictionary = DICTIONARIES[code];
+    const allowed = [...SAME_IN_EVERY_LANGUAGE, ...(SAME_AS_ENGLISH[code] ?? [])];
+    const untranslated = singleKeys.filter((key) => dictionary[key] === english[key] && !allowed.includes(key));
+    expect(untranslated).toEqual([]);
+  });
 
-  it('keeps the product names, the language count and the placeholders in every language', () => {
+  it('keeps every placeholder and line break, and the names, in every language', () => {
     for (const { code } of LANGUAGES) {
       const dictionary = DICTIONARIES[code];
-      expect(dictionary['header.version'], code).toBe('Loomi');
-      expect(dictionary['welcome.title'], code).toBe('Nimbo Zorbi Coding');
-      expect(dictionary['main.welcome'], code).toBe('Nimbo Zorbi Coding');
-      expect(dictionary['welcome.multiLanguage'], code).toBe('34 languages');
-      expect(dictionary['status.apiKeyValidationFailed'], code).toContain('{{error}}');
-      expect(dictionary['status.error'], code).toContain('{{error}}');
-      expect(dictionary['welcome.getFreeTrialLink'], code).toMatch(/1[.,]00/);
-      if (code !== 'en') expect(dictionary['settings.quorvexHint'], code).not.toMatch(/{{|quorvex-api/);
-      for (const key of [...SAME_IN_EVERY_LANGUAGE, ...EVERYWHERE]) {
+      for (const key of singleKeys.filter((key) => code === 'en' || !ENGLISH_ONLY_PLACEHOLDERS.includes(key))) {
         expect(placeholders(dictionary[key]), `${code} ${key}`).toEqual(placeholders(english[key]));
       }
+      for (const text of pluralTexts) {
+        for (const form of pluralForms(code)) {
+          // A language may name the one or the two in words ("one chat saved") instead of the figure.
+          const wanted = ['zero', 'one', 'two'].includes(form) ? [] : ['{{count}}'];
+          const found = (dictionary[`${text}_${form}`].match(/{{\w+}}/g) ?? []).filter((mark) => mark === '{{count}}');
+          expect(found.slice(0, wanted.length), `${code} ${text}_${form}`).toEqual(wanted);
+        }
+      }
+      for (const key of ['header.version', 'main.welcome', 'welcome.title']) expect(dictionary[key], `${code} ${key}`).toBe(english[key]);
+      expect(dictionary['status.apiKeyValidationFailed'], code).toContain('{{error}}');
+      expect(dictionary['welcome.getFreeTrialLink'], code).toMatch(/1[.,]00/);
+      if (code !== 'en') expect(dictionary['settings.quorvexHint'], code).not.toMatch(/{{|quorvex-api/);
     }
     expect(DICTIONARIES.es['welcome.getFreeTrialLink']).toBe('Obtén $1.00 de prueba gratuita →');
     expect(DICTIONARIES.de['welcome.getFreeTrialLink']).toBe('Kostenlose Testversion für 1,00 $ erhalten →');
@@ -141,14 +103,13 @@ describe('the dictionaries', () => {
 });
 
 describe('text lookup', () => {
-  it('uses the current language, falls back to English, then to the text given at the point of use', () => {
+  it('uses the current language, then English, then the text given at the point of use', () => {
     const i18n = createI18n('ja');
     expect(i18n.t('header.history')).toBe('履歴');
-    expect(i18n.t('header.home')).toBe('Home');
-    expect(i18n.t('appearance.title', 'Appearance')).toBe('Appearance');
+    expect(i18n.t('not.a.key', 'Given here')).toBe('Given here');
     void i18n.changeLanguage('pt-PT');
     expect(i18n.t('welcome.noKey')).toBe('Precisa de uma chave de API?');
-    expect(i18n.t('header.settings')).toBe('Settings');
+    expect(i18n.t('header.settings')).not.toBe('Settings');
   });
 
   it('fills {{name}} placeholders in every language', () => {
@@ -156,11 +117,27 @@ describe('text lookup', () => {
     expect(i18n.t('status.apiKeyValidationFailed', { error: 'clave <rechazada>' })).toBe(
       'La validación de la clave de API falló: clave <rechazada>',
     );
-    expect(i18n.t('status.error', { error: 'timeout' })).toBe('Error: timeout');
     void i18n.changeLanguage('en');
     expect(i18n.t('settings.quorvexHint', { portal: 'maker.test/quorvex-api', site: 'product.test' })).toBe(
       'Uses Smart AI routing — auto-selects the best model. Get a key at maker.test/quorvex-api or product.test',
     );
+  });
+
+  it('chooses the plural form by each language’s rules', () => {
+    const i18n = createI18n('en');
+    const saved = (count: number) => i18n.t('history.chatsSaved', { count });
+    expect([saved(1), saved(2)]).toEqual(['1 chat saved', '2 chats saved']);
+    // Arabic tells six forms apart, Russian four: each count reads its own form, none falls back to English.
+    const cases: [string, number, string][] = [
+      ['ar', 0, 'zero'], ['ar', 1, 'one'], ['ar', 2, 'two'], ['ar', 3, 'few'], ['ar', 11, 'many'], ['ar', 100, 'other'],
+      ['ru', 1, 'one'], ['ru', 3, 'few'], ['ru', 5, 'many'], ['ja', 1, 'other'],
+    ];
+    for (const [code, count, form] of cases) {
+      void i18n.changeLanguage(code);
+      const text = DICTIONARIES[code][`history.chatsSaved_${form}`];
+      expect(saved(count), `${code} ${count}`).toBe(text.replace('{{count}}', String(count)));
+      expect(text, `${code} ${form}`).not.toMatch(/chat/);
+    }
   });
 
   it('marks the document with the language and its direction when applied', () => {

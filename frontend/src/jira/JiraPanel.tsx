@@ -120,8 +120,10 @@ export function JiraPanel({ transport, store }: Props) {
         )}
         {status === 'success' && (
           <p role="status" className="jira-box rounded-md border border-emerald-500/40 bg-emerald-500/10 text-emerald-300">
-            <span aria-hidden="true">✓</span> {t('jira.panel.connectedNote', { defaultValue: 'Connected! ' })}
-            {projects.length > 0 && `${projects.length}${t('jira.panel.projectsSynced', { defaultValue: ' projects synced.' })}`}
+            <span aria-hidden="true">✓</span> {t('jira.panel.connectedNote', { defaultValue: 'Connected!' })}
+            {projects.length > 0 && (
+              <> {t('jira.panel.projectsSynced', { defaultValue: '{{count}} projects synced.', count: projects.length })}</>
+            )}
           </p>
         )}
 

@@ -46,7 +46,7 @@ export function LocalModelPanel({ apiKey, onDebugEntry, store }: Props) {
   else if (state.installStatus === 'success') installLabel = t('localModels.installed', { defaultValue: 'Ollama installed!' });
 
   return (
-    <section aria-label="Local LLM" className="space-y-2.5">
+    <section aria-label={t('localModels.sectionLabel', { defaultValue: 'Local LLM' })} className="space-y-2.5">
       <div className="flex items-center gap-3">
         <label className="flex cursor-pointer items-center gap-2 text-sm font-semibold text-foreground">
           <input
@@ -94,7 +94,7 @@ export function LocalModelPanel({ apiKey, onDebugEntry, store }: Props) {
               value={state.localLlmBaseUrl}
               onChange={(event) => actions.editBaseUrl(event.target.value)}
               placeholder={DEFAULT_LOCAL_LLM_BASE_URL}
-              aria-label="Ollama base URL"
+              aria-label={t('localModels.baseUrlLabel', { defaultValue: 'Ollama base URL' })}
               className="field py-1.5 font-mono text-xs"
             />
             <button type="button" disabled={probing} onClick={() => void actions.probe()} className="local-models-check-button">
@@ -104,7 +104,7 @@ export function LocalModelPanel({ apiKey, onDebugEntry, store }: Props) {
             </button>
           </div>
           {state.localLlmModels.length > 0 && (
-            <ul aria-label="Local models" className="flex flex-wrap gap-1.5">
+            <ul aria-label={t('localModels.modelListLabel', { defaultValue: 'Local models' })} className="flex flex-wrap gap-1.5">
               {state.localLlmModels.map((model, index) => (
                 <li key={`${index}:${model}`} className="local-models-chip">
                   {model}

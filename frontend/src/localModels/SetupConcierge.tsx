@@ -1,7 +1,8 @@
 // The setup concierge's dialog: a waiting card, then the relay's steps one at a time. A shell step
 // asks before moving on and shows the command it names; the page itself runs nothing.
-import { useState } from 'react';
+import { useRef, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
+import { useDialogFocus } from '../dialogs/useDialogFocus';
 import type { ConciergeAnswer } from './conciergeAnswer';
 import './localModels.css';
 
@@ -13,12 +14,26 @@ interface Props {
   onClose: () => void;
 }
 
-export function SetupConcierge({ loading, response, step, onNext, onClose }: Props) {
+/** One modal layer of the concierge: it holds the keyboard and Escape closes it. */
+function Layer({ label, className, onClose, children }: { label: string; className: string; onClose: () => void; children: ReactNode }) {
+  const layer = useRef<HTMLDivElement>(null);
+  useDialogFocus(layer, onClose);
+  return (
+    <div ref={layer} role="dialog" aria-modal="true" aria-label={label} tabIndex={-1} className={`${className} focus:outline-none`}>
+      {children}
+    </div>
+  );
+}
+
+export function SetupConcierge(props: Props) {
+  if (!props.loading && !props.response) return null;
+  return <ConciergeDialog {...props} />;
+}
+
+function ConciergeDialog({ loading, response, step, onNext, onClose }: Props) {
   const { t } = useTranslation();
   // The shell command waiting for the user's word, if any.
   const [confirming, setConfirming] = useState<string | null>(null);
-
-  if (!loading && !response) return null;
 
   const close = () => {
     setConfirming(null);
@@ -41,8 +56,14 @@ export function SetupConcierge({ loading, response, step, onNext, onClose }: Pro
       <div className="concierge-card">
         <div className="flex items-start justify-between gap-3">
           <h2 className="text-lg font-extrabold">{t('localModels.conciergeTitle', { defaultValue: "Let's get you set up" })}</h2>
-          <button type="button" aria-label="Close wizard" onClick={close} className="text-slate-400 transition hover:text-white">
-            ✕
+          <button
+            type="button"
+            aria-label={t('localModels.closeWizard', { defaultValue: 'Close wizard' })}
+            title={t('localModels.closeWizard', { defaultValue: 'Close wizard' })}
+            onClick={close}
+            className="text-muted-foreground transition hover:text-white"
+          >
+            <span aria-hidden="true">✕</span>
           </button>
         </div>
         {current === undefined ? (
@@ -72,10 +93,14 @@ export function SetupConcierge({ loading, response, step, onNext, onClose }: Pro
   }
 
   return (
-    <div role="dialog" aria-modal="true" aria-label="Setup concierge" className="concierge-backdrop">
+    <Layer label={t('localModels.conciergeLabel', { defaultValue: 'Setup concierge' })} className="concierge-backdrop" onClose={close}>
       {card}
       {confirming !== null && (
-        <div role="dialog" aria-modal="true" aria-label="Confirm shell command" className="concierge-confirm-backdrop">
+        <Layer
+          label={t('localModels.confirmLabel', { defaultValue: 'Confirm shell command' })}
+          className="concierge-confirm-backdrop"
+          onClose={() => setConfirming(null)}
+        >
           <div className="concierge-card space-y-4">
             <p className="text-sm">
               {t('localModels.willRun', { defaultValue: 'This will run:' })} <code className="concierge-command">{confirming}</code>
@@ -97,8 +122,8 @@ export function SetupConcierge({ loading, response, step, onNext, onClose }: Pro
               </button>
             </div>
           </div>
-        </div>
+        </Layer>
       )}
-    </div>
+    </Layer>
   );
 }

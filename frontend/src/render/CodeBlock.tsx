@@ -1,6 +1,9 @@
-// A fenced code block: a header with the language and a Copy button shown on hover, and the code
-// coloured by a highlighter whose grammars arrive on demand, one per language actually shown.
+// A fenced code block: a header with the language and a Copy button, and the code coloured by a
+// highlighter whose grammars arrive on demand, one per language actually shown. The button is
+// always there (quiet until pointed at or focused), so keyboard and touch users find it too. Code
+// runs left to right in any language; the button's label takes its own direction.
 import { memo, useEffect, useRef, useState, type CSSProperties } from 'react';
+import { useTranslation } from 'react-i18next';
 import SyntaxHighlighter from 'react-syntax-highlighter/dist/esm/prism-async-light';
 import theme from 'react-syntax-highlighter/dist/esm/styles/prism/vsc-dark-plus';
 import { highlighterLanguage } from './highlightLanguage';
@@ -18,6 +21,7 @@ function codeStyle(language: string): CSSProperties {
 }
 
 export const CodeBlock = memo(function CodeBlock({ language, value }: { language: string; value: string }) {
+  const { t } = useTranslation();
   const [copied, setCopied] = useState(false);
   const timer = useRef<ReturnType<typeof setTimeout>>();
   useEffect(() => () => clearTimeout(timer.current), []);
@@ -37,15 +41,23 @@ export const CodeBlock = memo(function CodeBlock({ language, value }: { language
   };
 
   return (
-    <div className="code-block group my-2 overflow-hidden rounded-lg border border-white/5" data-language={language || 'text'}>
+    <div dir="ltr" className="code-block group my-2 overflow-hidden rounded-lg border border-white/5" data-language={language || 'text'}>
       <div className="flex items-center justify-between bg-[#27272a] px-3 py-1 text-xs text-[#a1a1aa]">
         <span className="font-mono">{language || 'text'}</span>
         <button
           type="button"
           onClick={copy}
-          className="rounded bg-[#3f3f46] px-2 py-0.5 text-[11px] text-[#d4d4d8] opacity-0 transition-opacity hover:brightness-125 focus-visible:opacity-100 group-hover:opacity-100"
+          aria-live="polite"
+          className="rounded bg-[#3f3f46]/70 px-2 py-0.5 text-[11px] text-[#a1a1aa] transition-colors hover:bg-[#52525b] hover:text-white focus-visible:bg-[#52525b] focus-visible:text-white focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring group-hover:text-[#d4d4d8]"
         >
-          {copied ? '✓ Copied' : 'Copy'}
+          {copied ? (
+            <>
+              <span aria-hidden="true">✓ </span>
+              <bdi>{t('render.codeCopied', { defaultValue: 'Copied' })}</bdi>
+            </>
+          ) : (
+            <bdi>{t('render.copyCode', { defaultValue: 'Copy' })}</bdi>
+          )}
         </button>
       </div>
       <SyntaxHighlighter language={grammar} style={theme} customStyle={BLOCK_STYLE} codeTagProps={{ style: codeStyle(grammar) }}>
@@ -57,5 +69,5 @@ export const CodeBlock = memo(function CodeBlock({ language, value }: { language
 
 /** Code inside running text, or a fenced block that named no language. */
 export function InlineCode({ children }: { children: React.ReactNode }) {
-  return <code className="inline-code rounded bg-[#27272a] px-1.5 py-0.5 text-[0.85em] text-[#f9a8d4]">{children}</code>;
+  return <code dir="ltr" className="inline-code rounded bg-[#27272a] px-1.5 py-0.5 text-[0.85em] text-[#f9a8d4]">{children}</code>;
 }

@@ -5,7 +5,8 @@ import { memo, type ReactNode } from 'react';
 import ReactMarkdown, { type Components } from 'react-markdown';
 import rehypeSanitize from 'rehype-sanitize';
 import remarkGfm from 'remark-gfm';
-import type { Element, Root } from 'hast';
+import type { Element, ElementContent, Root } from 'hast';
+import { codePieces } from '../directions/codeTokens';
 import { CodeBlock, InlineCode } from './CodeBlock';
 import { fencedLanguage } from './highlightLanguage';
 import { RemoteImage } from './RemoteImage';
@@ -48,6 +49,33 @@ function rehypeOwnDirection() {
   return (tree: Root) => visit(tree);
 }
 
+// Code spans and blocks run left to right already; their text is left as it is.
+const CODE_ELEMENTS = new Set(['code', 'pre', 'bdi']);
+
+/**
+ * Wraps each code-like word of the running text ("C++", "src/main.cpp") in a left-to-right
+ * isolate, so a right-to-left paragraph or heading keeps its letters in order.
+ */
+function rehypeIsolateCodeWords() {
+  const visit = (node: Root | Element) => {
+    node.children = node.children.flatMap((child): ElementContent[] => {
+      if (child.type === 'element') {
+        if (!CODE_ELEMENTS.has(child.tagName)) visit(child);
+        return [child];
+      }
+      if (child.type !== 'text') return [child as ElementContent];
+      const pieces = codePieces(child.value);
+      if (!pieces.some((piece) => piece.code)) return [child];
+      return pieces.map((piece): ElementContent =>
+        piece.code
+          ? { type: 'element', tagName: 'bdi', properties: { dir: 'ltr' }, children: [{ type: 'text', value: piece.text }] }
+          : { type: 'text', value: piece.text },
+      );
+    }) as typeof node.children;
+  };
+  return (tree: Root) => visit(tree);
+}
+
 function textOf(children: ReactNode): string {
   if (typeof children === 'string') return children;
   if (Array.isArray(children)) return children.map(textOf).join('');
@@ -70,7 +98,11 @@ const COMPONENTS: Components = {
   pre({ node, children }) {
     // A fenced block with a language draws its own box; any other stays preformatted text.
     if (isFencedCode(node)) return <>{children}</>;
-    return <pre className="plain-pre">{children}</pre>;
+    return (
+      <pre dir="ltr" className="plain-pre">
+        {children}
+      </pre>
+    );
   },
   img({ node: _node, src, ...rest }) {
     // No address left means the allow-list dropped it: nothing is fetched either way.
@@ -93,7 +125,7 @@ const COMPONENTS: Components = {
 const REMARK_PLUGINS = [remarkGfm];
 // Footnote ids are left bare by the markdown step; the allow-list adds its prefix once.
 const REMARK_REHYPE_OPTIONS = { clobberPrefix: '' };
-const REHYPE_PLUGINS = [rehypeSanitize, rehypeFragmentLinks, rehypeOwnDirection];
+const REHYPE_PLUGINS = [rehypeSanitize, rehypeFragmentLinks, rehypeOwnDirection, rehypeIsolateCodeWords];
 
 export const Markdown = memo(function Markdown({ text }: { text: string }) {
   return (

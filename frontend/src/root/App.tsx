@@ -26,6 +26,7 @@ import type { ConversationMessage, FailureAction, StateChange } from '../domain'
 import { HistoryFilesPanel } from '../history/HistoryFilesPanel';
 import { HistorySidebar } from '../history/HistorySidebar';
 import { useHistory } from '../history/useHistory';
+import { LocalModelPanel } from '../localModels/LocalModelPanel';
 import { effectiveBaseUrl } from '../localModels/localModelState';
 import { useLocalModelStore } from '../localModels/useLocalModelStore';
 import { useMlxProbe } from '../localModels/useMlxProbe';
@@ -38,7 +39,9 @@ import { useOnboarding } from '../onboarding/useOnboarding';
 import { WelcomeScreen } from '../onboarding/WelcomeScreen';
 import { ClaudeKeyField } from '../settings/ClaudeKeyField';
 import { ConnectionPanel } from '../settings/ConnectionPanel';
-import { SettingsDrawer } from '../settings/SettingsDrawer';
+import { headerButtonNamed } from '../settings/headerButton';
+import { SettingsCard, SettingsPanel } from '../settings/SettingsPanel';
+import type { SettingsSection } from '../settings/settingsSections';
 import { UsagePanel } from '../settings/UsagePanel';
 import { useClaudeKey } from '../settings/useClaudeKey';
 import { useRelayKey } from '../settings/useRelayKey';
@@ -150,7 +153,9 @@ function Root({ jiraHook }: { jiraHook?: JiraHook }) {
     [state.engineModel, local.useLocalLlm, local.foundModels, local.mlxModels],
   );
 
-  /** Opens the settings drawer at the part a failure or a choice needs. */
+  // The settings panel opens at the section last seen in this run.
+  const [settingsSection, setSettingsSection] = useState<SettingsSection>('connection');
+  /** Opens the settings panel at the part a failure or a choice needs. */
   const openSettingsAt = (settingsFocus: 'claudeKey' | 'localModels') => update({ showSettings: true, settingsFocus });
   const onAction = (action: FailureAction) => openSettingsAt(action === 'openClaudeKey' ? 'claudeKey' : 'localModels');
   const choose = (choice: Choice) => {
@@ -197,35 +202,55 @@ function Root({ jiraHook }: { jiraHook?: JiraHook }) {
         onCompanion={showCompanionWindow}
       />
       {state.showSettings && (
-        <SettingsDrawer
-          connection={
-            <ConnectionPanel
-              apiKey={state.apiKey}
-              keyStatus={state.keyStatus}
-              onEdit={relayKey.editKey}
-              onConnect={() => void relayKey.connect()}
-              onDebugEntry={logDebug}
-              localModels={localModels}
-              focusLocalModels={state.settingsFocus === 'localModels'}
-              claudeKey={
-                <ClaudeKeyField
-                  saved={state.claudeKeySaved}
-                  status={state.claudeKeyStatus}
-                  focus={state.settingsFocus === 'claudeKey'}
-                  onSave={(key) => void claudeKey.save(key)}
-                  onRemove={() => void claudeKey.remove()}
-                />
-              }
-            />
-          }
-          panels={[
-            <UsagePanel key="usage" remainingCredits={state.remainingCredits} language={state.language} />,
-            <AppearancePanel key="appearance" appearance={appearance} />,
-            <UpdatesPanel key="updates" appVersion={state.appVersion} updates={updates} />,
-            <JiraPanel key="jira" />,
-            <HistoryFilesPanel key="history" onImported={history.changes.notify} />,
-            <DebugLogButton key="debug-log" onOpen={debugViewer.show} />,
-          ]}
+        <SettingsPanel
+          request={state.settingsFocus}
+          initialSection={settingsSection}
+          onSection={setSettingsSection}
+          onClose={() => update({ showSettings: false, settingsFocus: null })}
+          returnFocus={() => headerButtonNamed(t('header.settings'))}
+          sections={{
+            connection: (
+              <>
+                <SettingsCard>
+                  <h3 className="settings-card-title">{t('settingsPanel.relayKey')}</h3>
+                  <ConnectionPanel
+                    apiKey={state.apiKey}
+                    keyStatus={state.keyStatus}
+                    onEdit={relayKey.editKey}
+                    onConnect={() => void relayKey.connect()}
+                    withLocalModels={false}
+                    claudeKey={
+                      <>
+                        <h3 className="settings-card-title">{t('settings.claudeSection')}</h3>
+                        <ClaudeKeyField
+                          saved={state.claudeKeySaved}
+                          status={state.claudeKeyStatus}
+                          focus={state.settingsFocus === 'claudeKey'}
+                          onSave={(key) => void claudeKey.save(key)}
+                          onRemove={() => void claudeKey.remove()}
+                        />
+                      </>
+                    }
+                  />
+                </SettingsCard>
+                <UsagePanel remainingCredits={state.remainingCredits} language={state.language} />
+              </>
+            ),
+            localModels: (
+              <SettingsCard>
+                <LocalModelPanel apiKey={state.apiKey} onDebugEntry={logDebug} store={localModels} />
+              </SettingsCard>
+            ),
+            jira: <JiraPanel />,
+            updates: <UpdatesPanel appVersion={state.appVersion} updates={updates} />,
+            appearance: <AppearancePanel appearance={appearance} />,
+            history: <HistoryFilesPanel onImported={history.changes.notify} />,
+            diagnostics: (
+              <SettingsCard>
+                <DebugLogButton onOpen={debugViewer.show} />
+              </SettingsCard>
+            ),
+          }}
         />
       )}
       <main className="flex min-h-0 flex-1 flex-col">

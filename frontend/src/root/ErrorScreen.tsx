@@ -1,5 +1,6 @@
 // The guard around the whole interface: a render failure replaces the window with a calm notice.
 import { Component, type ErrorInfo, type ReactNode } from 'react';
+import { Translation } from 'react-i18next';
 
 interface Props {
   children: ReactNode;
@@ -31,20 +32,27 @@ export class ErrorScreen extends Component<Props, State> {
   render() {
     if (!this.state.failed) return this.props.children;
     const { error } = this.state;
-    const message = error instanceof Error && error.message ? error.message : 'An unexpected error occurred';
+    const message = error instanceof Error && error.message ? error.message : null;
     return (
-      <div role="alert" className="flex h-full items-center justify-center bg-night-violet p-6">
-        <div className="flex max-w-md flex-col items-center gap-4 text-center">
-          <span className="text-6xl" aria-hidden="true">
-            ⚠️
-          </span>
-          <h1 className="text-2xl font-extrabold text-white">Something went wrong</h1>
-          <p className="break-words text-sm text-slate-300">{message}</p>
-          <button type="button" className="button-glow mt-2 px-6 py-2.5" onClick={this.reloadApp}>
-            Reload App
-          </button>
-        </div>
-      </div>
+      <Translation>
+        {(t) => (
+          <div role="alert" className="flex h-full items-center justify-center bg-night-violet p-6">
+            <div className="flex max-w-md flex-col items-center gap-4 text-center">
+              <span className="text-6xl" aria-hidden="true">
+                ⚠️
+              </span>
+              <h1 className="text-2xl font-extrabold text-white">{t('errorScreen.title', 'Something went wrong')}</h1>
+              {/* What failed is the program's own English: it keeps its own direction in any page. */}
+              <p dir={message ? 'ltr' : undefined} lang={message ? 'en' : undefined} className="break-words text-sm text-slate-300">
+                {message ?? t('errorScreen.unexpected', 'An unexpected error occurred')}
+              </p>
+              <button type="button" className="button-glow mt-2 px-6 py-2.5" onClick={this.reloadApp}>
+                {t('errorScreen.reload', 'Reload App')}
+              </button>
+            </div>
+          </div>
+        )}
+      </Translation>
     );
   }
 }

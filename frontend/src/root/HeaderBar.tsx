@@ -1,16 +1,21 @@
 // The row across the top of the main view: who we are and how we are connected on the left,
 // the language and the main actions on the right. It stays one row at every width the window
-// allows; as the window narrows, buttons keep only their icon and badges their short form
-// (HeaderBar.css), while names, tooltips and texts stay whole for assistive technology and tests.
+// allows, in every language and font size; when room runs short, buttons keep only their icon,
+// badges their short form and the title gives way to the mark (useHeaderFit, HeaderBar.css),
+// while names and tooltips stay whole. Nothing is ever cut in the middle of a word.
 import { useTranslation } from 'react-i18next';
 import type { CompanionInfo } from '../commands';
 import { LANGUAGES } from '../i18n/languages';
+import { creditsLeftText, formatCredits } from '../settings/usage';
+import { useHeaderFit } from './useHeaderFit';
 import './HeaderBar.css';
+
+const PRODUCT_NAME = 'Nimbo Zorbi Coding';
 
 interface Props {
   appVersion: string;
   connected: boolean;
-  /** The last query found no relay endpoint answering: the badge shows not connected's colour. */
+  /** The last relay query found no endpoint answering: the badge says so until the next answer. */
   relayUnreachable?: boolean;
   remainingCredits: number | null;
   language: string;
@@ -47,18 +52,49 @@ function drawnLines(sprite: string): string {
 
 const RED_BADGE = 'badge border-red-500/40 bg-red-500/15 text-red-300';
 
+/** The title, or where room is short the mark, which keeps the title as its name. */
+function Title({ mark }: { mark: boolean }) {
+  if (mark) {
+    return (
+      <span
+        data-testid="app-title"
+        data-form="mark"
+        role="img"
+        aria-label={PRODUCT_NAME}
+        title={PRODUCT_NAME}
+        className="header-mark me-1 inline-flex h-7 w-7 shrink-0 items-center justify-center rounded-lg bg-gradient-to-br from-primary to-secondary text-[0.7rem] font-extrabold text-white shadow-md shadow-primary/30"
+      >
+        <span aria-hidden="true">NZ</span>
+      </span>
+    );
+  }
+  return (
+    <span
+      data-testid="app-title"
+      data-form="full"
+      data-fit-whole=""
+      className="header-title me-1 min-w-0 truncate bg-gradient-to-r from-primary to-secondary bg-clip-text text-lg font-extrabold text-transparent"
+    >
+      {PRODUCT_NAME}
+    </span>
+  );
+}
+
 export function HeaderBar(props: Props) {
   const { t } = useTranslation();
   const { companion } = props;
-  const credits = props.remainingCredits === null ? null : `$${props.remainingCredits.toFixed(2)}`;
+  const amount = props.remainingCredits === null ? null : formatCredits(props.remainingCredits, props.language);
+  const creditsLeft = props.remainingCredits === null ? null : creditsLeftText(t, props.remainingCredits, props.language);
   const unreachable = t('header.relayUnreachable', { defaultValue: 'The relay could not be reached; the next answer reconnects.' });
+  const relayDown = props.connected && props.relayUnreachable === true;
+  const { ref, steps } = useHeaderFit(
+    JSON.stringify([props.language, props.appVersion, props.connected, relayDown, creditsLeft, companion?.name, companion?.species, companion?.shiny]),
+  );
 
   return (
-    <header className="header-bar shrink-0 gap-3 border-b border-border bg-card/70 px-3 py-2.5 backdrop-blur lg:px-4">
+    <header ref={ref} className={`header-bar shrink-0 gap-3 border-b border-border bg-card/70 px-3 py-2.5 backdrop-blur lg:px-4 ${steps.join(' ')}`}>
       <div className="flex min-w-0 shrink items-center gap-2">
-        <span className="header-title me-1 min-w-0 truncate bg-gradient-to-r from-primary to-secondary bg-clip-text text-lg font-extrabold text-transparent">
-          Nimbo Zorbi Coding
-        </span>
+        <Title mark={steps.includes('header-fit-mark')} />
         {props.appVersion && (
           <span
             data-testid="app-version"
@@ -70,13 +106,12 @@ export function HeaderBar(props: Props) {
             <span>v{props.appVersion}</span>
           </span>
         )}
-        {props.connected ? (
-          <span
-            data-testid="connection-badge"
-            data-reachable={!props.relayUnreachable}
-            title={props.relayUnreachable ? unreachable : undefined}
-            className={props.relayUnreachable ? RED_BADGE : 'badge border-emerald-500/40 bg-emerald-500/15 text-emerald-300'}
-          >
+        {relayDown ? (
+          <span data-testid="connection-badge" data-reachable="false" title={unreachable} className={RED_BADGE}>
+            {t('header.badgeRelayUnreachable', { defaultValue: 'Relay unreachable' })}
+          </span>
+        ) : props.connected ? (
+          <span data-testid="connection-badge" data-reachable="true" className="badge border-emerald-500/40 bg-emerald-500/15 text-emerald-300">
             {t('header.badgeQuorvex')}
           </span>
         ) : (
@@ -84,14 +119,10 @@ export function HeaderBar(props: Props) {
             {t('header.notConnected')}
           </span>
         )}
-        {credits !== null && (
-          <span data-testid="credits-badge" title={`${t('header.credits')}: ${credits}`} className="badge border-accent/40 bg-accent/10 text-accent">
-            <span className="header-roomy-only">
-              {t('header.credits')}: {credits}
-            </span>
-            <bdi dir="ltr" aria-hidden="true" className="header-compact-only">
-              {credits}
-            </bdi>
+        {creditsLeft !== null && (
+          <span data-testid="credits-badge" title={creditsLeft} className="badge border-accent/40 bg-accent/10 text-accent">
+            <span className="header-roomy-only">{creditsLeft}</span>
+            <span className="header-compact-only">{amount}</span>
           </span>
         )}
       </div>

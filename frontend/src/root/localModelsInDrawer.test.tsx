@@ -1,5 +1,5 @@
-// The local model's state belongs to the main view, not to the drawer that shows it: closing the
-// settings drawer in the middle of an installation loses neither its result nor its output.
+// The local model's state belongs to the main view, not to the settings panel that shows it:
+// closing the panel in the middle of an installation loses neither its result nor its output.
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { beforeEach, expect, it } from 'vitest';
 import { held, INSTALL_PROGRESS, installLocalCore } from '../localModels/scriptedLocalCore';
@@ -15,8 +15,9 @@ beforeEach(() => {
 
 const toggleSettings = () => fireEvent.click(screen.getByRole('button', { name: /Settings/ }));
 const drawer = () => within(screen.getByTestId('settings-drawer'));
+const showSection = (name: string) => fireEvent.click(drawer().getByRole('tab', { name }));
 
-it('keeps the status, the models and an installation running while the drawer is closed', async () => {
+it('keeps the status, the models and an installation running while the settings are closed', async () => {
   const installation = held<unknown>();
   let probes = 0;
   const core = installLocalCore({
@@ -32,6 +33,7 @@ it('keeps the status, the models and an installation running while the drawer is
   fireEvent.click(await screen.findByRole('button', { name: 'Start Chatting' }));
   await screen.findByRole('banner');
   if (!screen.queryByTestId('settings-drawer')) toggleSettings();
+  showSection('Local models');
 
   fireEvent.click(drawer().getByRole('button', { name: 'Check connection' }));
   fireEvent.click(await drawer().findByRole('button', { name: 'Install Ollama for me' }));
@@ -45,11 +47,14 @@ it('keeps the status, the models and an installation running while the drawer is
     installation.answer({ success: true, method: 'brew', exit_code: 0, stdout_tail: '', stderr_tail: '' });
   });
 
+  // The panel opens again at the section last seen.
   toggleSettings();
+  expect(drawer().getByRole('tab', { name: 'Local models' }).getAttribute('aria-selected')).toBe('true');
   expect(await drawer().findByText('Ready')).toBeTruthy();
   expect(drawer().getByText('llama3.2:3b')).toBeTruthy();
   expect(drawer().getByText('qwen2.5-coder:7b')).toBeTruthy();
   expect(probes).toBe(2);
+  showSection('Diagnostics');
   fireEvent.click(screen.getByRole('button', { name: /Debug Logs/ }));
   expect(await screen.findByText('[ollama-install] ==> Pouring ollama')).toBeTruthy();
 });

@@ -1,5 +1,5 @@
-// The top of the settings drawer: the relay key and its check, the Claude key, and below a thin
-// rule the local model's part.
+// The relay key and its check, the Claude key, and below a thin rule the local model's part,
+// unless the local models are shown elsewhere (the settings panel gives them a section of their own).
 import { useEffect, useRef, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { hostName, keyPortalUrl, PRODUCT_SITE, RELAY_KEY_PREFIXES, withoutScheme } from '../config';
@@ -20,11 +20,13 @@ interface Props {
   claudeKey?: ReactNode;
   /** The drawer was opened to bring the user to the local models. */
   focusLocalModels?: boolean;
+  /** Whether the local model's part is shown here, below the keys. */
+  withLocalModels?: boolean;
 }
 
 const dropEntry: DebugSink = () => {};
 
-export function ConnectionPanel({ apiKey, keyStatus, onEdit, onConnect, onDebugEntry = dropEntry, localModels, claudeKey, focusLocalModels = false }: Props) {
+export function ConnectionPanel({ apiKey, keyStatus, onEdit, onConnect, onDebugEntry = dropEntry, localModels, claudeKey, focusLocalModels = false, withLocalModels = true }: Props) {
   const { t } = useTranslation();
   const localPart = useRef<HTMLDivElement>(null);
   useEffect(() => {
@@ -96,10 +98,14 @@ export function ConnectionPanel({ apiKey, keyStatus, onEdit, onConnect, onDebugE
           {claudeKey}
         </>
       )}
-      <hr className="border-border" />
-      <div ref={localPart} tabIndex={-1} className="rounded-lg focus:outline-none focus-visible:ring-2 focus-visible:ring-ring">
-        <LocalModelPanel apiKey={apiKey} onDebugEntry={onDebugEntry} store={localModels} />
-      </div>
+      {withLocalModels && (
+        <>
+          <hr className="border-border" />
+          <div ref={localPart} tabIndex={-1} className="rounded-lg focus:outline-none focus-visible:ring-2 focus-visible:ring-ring">
+            <LocalModelPanel apiKey={apiKey} onDebugEntry={onDebugEntry} store={localModels} />
+          </div>
+        </>
+      )}
     </div>
   );
 }

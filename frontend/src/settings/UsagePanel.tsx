@@ -1,8 +1,9 @@
-// The relay credits the last query answer reported, against the total a key starts with.
+// The relay credits the last query answer reported, against the total a key starts with. The
+// remaining credits read as they do in the header bar.
 import { useTranslation } from 'react-i18next';
 import { keyPortalUrl } from '../config';
 import { forwardArrow } from '../directions/arrows';
-import { usageView } from './usage';
+import { creditsLeftText, usageView } from './usage';
 
 interface Props {
   remainingCredits: number | null;
@@ -11,7 +12,8 @@ interface Props {
 
 export function UsagePanel({ remainingCredits, language }: Props) {
   const { t, i18n } = useTranslation();
-  const view = remainingCredits === null ? null : usageView(remainingCredits);
+  const view = remainingCredits === null ? null : usageView(remainingCredits, language);
+  const creditsLeft = remainingCredits === null ? '' : creditsLeftText(t, remainingCredits, language);
 
   return (
     <section aria-labelledby="usage-heading" className="rounded-xl border border-white/10 bg-white/[0.04] p-4">
@@ -23,15 +25,11 @@ export function UsagePanel({ remainingCredits, language }: Props) {
       ) : (
         <div className="mt-3">
           <div className="flex items-baseline justify-between gap-3 text-xs">
-            <span data-testid="credits-used" className="text-foreground">
-              {/* Numbers read left to right in every language. */}
-              <bdi dir="ltr">
-                {view.used} / {view.total}
-              </bdi>{' '}
-              {t('settings.creditsUsed', 'credits used')}
+            <span data-testid="credits-remaining" className="font-semibold text-foreground">
+              {creditsLeft}
             </span>
-            <span data-testid="credits-remaining" className="text-muted-foreground">
-              <bdi dir="ltr">{view.remaining}</bdi> {t('settings.remaining', 'remaining')}
+            <span data-testid="credits-used" className="text-muted-foreground">
+              {t('usage.creditsUsed', { used: view.used, total: view.total, defaultValue: 'Used: {{used}} of {{total}}' })}
             </span>
           </div>
           <div className="mt-2 h-2.5 overflow-hidden rounded-full bg-muted">
@@ -40,6 +38,7 @@ export function UsagePanel({ remainingCredits, language }: Props) {
               aria-valuemin={0}
               aria-valuemax={100}
               aria-valuenow={view.fillPercent}
+              aria-valuetext={creditsLeft}
               className="h-full rounded-full"
               style={{ width: `${view.fillPercent}%`, backgroundImage: view.barGradient }}
             />

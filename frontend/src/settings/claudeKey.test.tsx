@@ -60,8 +60,9 @@ describe('the Claude key', () => {
     await saveKey();
     fireEvent.click(await claude().findByRole('button', { name: 'Remove' }));
     await waitFor(() => expect(initialized(core)).toHaveLength(3));
+    fireEvent.click(screen.getByRole('tab', { name: 'Diagnostics' }));
     fireEvent.click(screen.getByRole('button', { name: /Debug Logs/ }));
-    const debugLog = await screen.findByRole('dialog');
+    const debugLog = await screen.findByRole('dialog', { name: 'Debug Logs' });
     expect(debugLog.textContent).toContain('Claude key saved');
     expect(debugLog.textContent).not.toContain('secretvalue');
     const stored = Object.keys(localStorage).map((name) => localStorage.getItem(name) ?? '');

@@ -1,9 +1,16 @@
-// What the usage panel draws for the relay credits a query answer reported.
+// What the page shows of the relay credits a query answer reported. The relay counts credits (a
+// pack of 100 credits is bought, each reply uses some), not money, so they are written as a plain
+// number in the page's language, the same in the header and in the usage panel.
+import type { TFunction } from 'i18next';
 import { CREDITS_TOTAL } from '../config';
 
 export const LOW_CREDITS_BELOW = 10;
 
+/** Credits are shown to a hundredth at most. */
+const SHOWN_DECIMALS = 2;
+
 export interface UsageView {
+  /** The credits used, remaining and started with, each written by `formatCredits`. */
   used: string;
   total: string;
   remaining: string;
@@ -54,14 +61,47 @@ export function decimalDifference(minuend: number, subtrahend: number): string {
   return decimalText({ units: widen(a) - widen(b), scale });
 }
 
-export function usageView(remaining: number): UsageView {
+/**
+ * `value` rounded to a hundredth on the digits it prints as, halves away from zero (as the number
+ * formatter rounds), so 1.005 gives 1.01 although its binary value lies a little below.
+ */
+export function roundedCredits(value: number): number {
+  if (!Number.isFinite(value)) return value;
+  const { units, scale } = decimalOf(value);
+  if (scale <= SHOWN_DECIMALS) return value;
+  const step = BigInt(10) ** BigInt(scale - SHOWN_DECIMALS);
+  const magnitude = units < BigInt(0) ? -units : units;
+  const rounded = (magnitude + step / BigInt(2)) / step;
+  return Number(decimalText({ units: units < BigInt(0) ? -rounded : rounded, scale: SHOWN_DECIMALS }));
+}
+
+/** A count of credits as the language writes numbers: grouped, to a hundredth, no trailing zeros. */
+export function formatCredits(value: number, language: string): string {
+  let format: Intl.NumberFormat;
+  try {
+    format = new Intl.NumberFormat(language, { maximumFractionDigits: SHOWN_DECIMALS });
+  } catch {
+    format = new Intl.NumberFormat('en', { maximumFractionDigits: SHOWN_DECIMALS });
+  }
+  // Negative zero would print as "-0".
+  return format.format(roundedCredits(value) + 0);
+}
+
+export function usageView(remaining: number, language: string): UsageView {
   const low = remaining < LOW_CREDITS_BELOW;
+  // Used is worked from the remaining figure as shown, so the two always add up to the total.
+  const shown = roundedCredits(remaining);
   return {
-    used: decimalDifference(CREDITS_TOTAL, remaining),
-    total: String(CREDITS_TOTAL),
-    remaining: String(remaining),
+    used: formatCredits(Number(decimalDifference(CREDITS_TOTAL, shown)), language),
+    total: formatCredits(CREDITS_TOTAL, language),
+    remaining: formatCredits(shown, language),
     fillPercent: Math.min(100, Math.max(0, remaining)),
     low,
     barGradient: low ? 'linear-gradient(90deg, #ef4444, #f97316)' : 'linear-gradient(90deg, #ec4899, #8b5cf6)',
   };
+}
+
+/** The one wording of the remaining credits, in the header bar and in the usage panel alike. */
+export function creditsLeftText(t: TFunction, remaining: number, language: string): string {
+  return t('usage.creditsLeft', { amount: formatCredits(remaining, language), defaultValue: 'Credits left: {{amount}}' });
 }

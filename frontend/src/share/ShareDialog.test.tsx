@@ -14,10 +14,10 @@ const MESSAGES: ConversationMessage[] = [
 
 const writeText = vi.fn<(text: string) => Promise<void>>();
 
-function openDialog(messages = MESSAGES) {
+function openDialog(messages = MESSAGES, language = 'en') {
   const onClose = vi.fn();
   render(
-    <I18nextProvider i18n={createI18n('en')}>
+    <I18nextProvider i18n={createI18n(language)}>
       <ShareDialog messages={messages} onClose={onClose} />
     </I18nextProvider>,
   );
@@ -50,38 +50,52 @@ describe('the share dialog', () => {
     expect(labels()).toEqual(['✕', '📋 Copy as Text', '📝 Copy as Markdown', '📦 Download JSON', '📄 Download Markdown']);
   });
 
+  // Each copy button carries the mark of its own copy; the other keeps its words. Arabic reads
+  // the mark's words as its own, with the sign before them and the words set apart as an island.
   it.each([
-    ['text', /Copy as Text/, '[You]\nWhat is a monad?\n\n[AI]\nA *burrito*.'],
-    ['markdown', /Copy as Markdown/, '**You**\n\nWhat is a monad?\n\n---\n\n**AI**\n\nA *burrito*.'],
-  ])('copies as %s and marks the first button, not the pressed one, for two seconds', async (_, name, copied) => {
+    { language: 'en', form: 'text', place: 1, copied: '[You]\nWhat is a monad?\n\n[AI]\nA *burrito*.', marked: '✓ Copied!', idle: ['📋 Copy as Text', '📝 Copy as Markdown'] },
+    { language: 'en', form: 'markdown', place: 2, copied: '**You**\n\nWhat is a monad?\n\n---\n\n**AI**\n\nA *burrito*.', marked: '✓ Copied!', idle: ['📋 Copy as Text', '📝 Copy as Markdown'] },
+    { language: 'ar', form: 'text', place: 1, copied: null, marked: '✓ تم النسخ!', idle: ['📋 نسخ كنص', '📝 نسخ بتنسيق Markdown'] },
+    { language: 'ar', form: 'markdown', place: 2, copied: null, marked: '✓ تم النسخ!', idle: ['📋 نسخ كنص', '📝 نسخ بتنسيق Markdown'] },
+  ])('in $language, copying as $form marks the pressed button only, for two seconds', async ({ language, place, copied, marked, idle }) => {
     vi.useFakeTimers();
-    openDialog();
-    await act(async () => fireEvent.click(button(name)));
-    expect(writeText).toHaveBeenCalledWith(copied);
-    expect(labels().slice(1, 3)).toEqual(['✓ Copied!', '📝 Copy as Markdown']);
+    openDialog(MESSAGES, language);
+    await act(async () => fireEvent.click(screen.getAllByRole('button')[place]));
+    if (copied !== null) expect(writeText).toHaveBeenCalledWith(copied);
+    const expected = [...idle];
+    expected[place - 1] = marked;
+    expect(labels().slice(1, 3)).toEqual(expected);
+    const pressed = screen.getAllByRole('button')[place];
+    // The words are an island, so the closing "!" stays at their end whichever way the page reads.
+    expect(pressed.querySelector('bdi')?.textContent).toBe(marked.slice(2));
 
     act(() => vi.advanceTimersByTime(COPIED_MARK_MS - 1));
-    expect(labels()[1]).toBe('✓ Copied!');
+    expect(labels()[place]).toBe(marked);
     act(() => vi.advanceTimersByTime(1));
-    expect(labels()[1]).toBe('📋 Copy as Text');
+    expect(labels().slice(1, 3)).toEqual(idle);
   });
 
   it.each([
-    ['text', /Copy as Text/, 1],
-    ['markdown', /Copy as Markdown/, 2],
-  ])('says it could not copy as %s when the clipboard refuses, never that it copied', async (_, name, place) => {
+    ['text', 1],
+    ['markdown', 2],
+  ])('says it could not copy as %s on that button when the clipboard refuses, never that it copied', async (_, place) => {
     vi.useFakeTimers();
     writeText.mockRejectedValue(new DOMException('denied', 'NotAllowedError'));
     openDialog();
-    await act(async () => fireEvent.click(button(name)));
-    expect(writeText).toHaveBeenCalledTimes(1);
-    expect(labels().slice(1, 3)).toEqual(['✗ Could not copy', '📝 Copy as Markdown']);
-    // A copy that then succeeds replaces the mark; the first button carries it, so it is found by place.
-    writeText.mockResolvedValue(undefined);
     await act(async () => fireEvent.click(screen.getAllByRole('button')[place]));
-    expect(labels()[1]).toBe('✓ Copied!');
+    expect(writeText).toHaveBeenCalledTimes(1);
+    const refused = ['📋 Copy as Text', '📝 Copy as Markdown'];
+    refused[place - 1] = '✗ Could not copy';
+    expect(labels().slice(1, 3)).toEqual(refused);
+    // A copy by the other button that then succeeds moves the mark there.
+    writeText.mockResolvedValue(undefined);
+    const other = place === 1 ? 2 : 1;
+    await act(async () => fireEvent.click(screen.getAllByRole('button')[other]));
+    const moved = ['📋 Copy as Text', '📝 Copy as Markdown'];
+    moved[other - 1] = '✓ Copied!';
+    expect(labels().slice(1, 3)).toEqual(moved);
     act(() => vi.advanceTimersByTime(COPIED_MARK_MS));
-    expect(labels()[1]).toBe('📋 Copy as Text');
+    expect(labels().slice(1, 3)).toEqual(['📋 Copy as Text', '📝 Copy as Markdown']);
   });
 
   it.each([
@@ -124,29 +138,34 @@ describe('the share dialog', () => {
   it.each([
     {
       ending: 'could not be written',
+      language: 'en',
       outcome: { fileName: 'quorvex-chat-1.json', error: 'Error opening file: No space left on device' },
       says: '✗ Could not save quorvex-chat-1.json: Error opening file: No space left on device',
       failed: 'true',
     },
-    { ending: 'was saved under a free name', outcome: { fileName: 'quorvex-chat-1 (1).json' }, says: '✓ Saved in Downloads as quorvex-chat-1 (1).json', failed: 'false' },
-  ])('tells a download of its own that $ending, once the core says so', async ({ outcome, says, failed }) => {
+    { ending: 'was saved under a free name', language: 'en', outcome: { fileName: 'quorvex-chat-1 (1).json' }, says: '✓ Saved in Downloads as quorvex-chat-1 (1).json', failed: 'false' },
+    { ending: 'was saved under a free name', language: 'ar', outcome: { fileName: 'quorvex-chat-1 (1).json' }, says: '✓ حُفظ في التنزيلات باسم quorvex-chat-1 (1).json', failed: 'false' },
+    { ending: 'was saved', language: 'he', outcome: { fileName: 'quorvex-chat-7.md' }, says: '✓ נשמר בהורדות בשם quorvex-chat-7.md', failed: 'false' },
+  ])('in $language, tells a download of its own that $ending, once the core says so, the file name a left-to-right island', async ({ language, outcome, says, failed }) => {
     const core = installFakeCore();
     Object.defineProperty(URL, 'createObjectURL', { value: () => 'blob:share-test', configurable: true });
     Object.defineProperty(URL, 'revokeObjectURL', { value: () => {}, configurable: true });
     vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(() => {});
-    openDialog();
+    openDialog(MESSAGES, language);
     await act(async () => {});
     expect(core.listeners.has('download-finished')).toBe(true);
     // A download another view started is not this dialog's to tell.
     act(() => core.emit('download-finished', { fileName: 'quorvex-history-1.json', error: 'elsewhere' }));
     expect(screen.queryByTestId('download-outcome')).toBeNull();
 
-    fireEvent.click(button(/Download JSON/));
+    fireEvent.click(screen.getAllByRole('button')[3]);
     expect(screen.queryByTestId('download-outcome')).toBeNull();
     act(() => core.emit('download-finished', outcome));
     const line = screen.getByTestId('download-outcome');
     expect(line.textContent).toBe(says);
     expect(line.dataset.failed).toBe(failed);
+    const file = screen.getByTestId('download-file');
+    expect([file.tagName, file.getAttribute('dir'), file.textContent]).toEqual(['BDI', 'ltr', outcome.fileName]);
   });
 
   it('closes by its ✕ only, never by a click on the backdrop', () => {

@@ -1,11 +1,11 @@
 // The share dialog over the main view: copy the open conversation as text or markdown, or save
 // it as a JSON or markdown file. It stays open after each action, and only its ✕ closes it, so a
-// stray click beside it never loses the "copied" mark.
+// stray click beside it never loses the "copied" mark, which the pressed copy button carries.
 import { useTranslation } from 'react-i18next';
 import { totalsLine } from '../chat/usageTotals';
 import type { ConversationMessage, UsageTotals } from '../domain';
 import { DownloadLine } from './DownloadLine';
-import { useShare } from './useShare';
+import { useShare, type CopyForm, type ShareActions } from './useShare';
 
 interface Props {
   messages: readonly ConversationMessage[];
@@ -14,8 +14,11 @@ interface Props {
   totals?: UsageTotals;
 }
 
-const ACTION_CLASS =
-  'w-full rounded-xl bg-white/[0.08] px-4 py-3 text-start text-sm font-semibold text-slate-100 transition hover:bg-white/[0.14] focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring';
+const ACTION_SHAPE =
+  'w-full rounded-xl bg-white/[0.08] px-4 py-3 text-start text-sm font-semibold transition hover:bg-white/[0.14] focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring';
+const ACTION_CLASS = `${ACTION_SHAPE} text-slate-100`;
+/** The words' colour of a copy button: how its copy went, or none yet. */
+const MARK_COLOUR = { copied: 'text-emerald-300', failed: 'text-amber-300', none: 'text-slate-100' } as const;
 
 export function ShareDialog({ messages, onClose, totals }: Props) {
   const { t, i18n } = useTranslation();
@@ -49,21 +52,13 @@ export function ShareDialog({ messages, onClose, totals }: Props) {
           </p>
         )}
         <div className="mt-4 space-y-2">
-          <button type="button" className={ACTION_CLASS} onClick={() => void share.copyText()}>
-            {share.copied
-              ? '✓ Copied!'
-              : share.copyFailed
-                ? `✗ ${t('share.copyFailed', { defaultValue: 'Could not copy' })}`
-                : `📋 ${t('share.copyText', { defaultValue: 'Copy as Text' })}`}
-          </button>
-          <button type="button" className={ACTION_CLASS} onClick={() => void share.copyMarkdown()}>
-            📝 {t('share.copyMarkdown', { defaultValue: 'Copy as Markdown' })}
-          </button>
+          <CopyButton form="text" icon="📋" label={t('share.copyText', { defaultValue: 'Copy as Text' })} share={share} />
+          <CopyButton form="markdown" icon="📝" label={t('share.copyMarkdown', { defaultValue: 'Copy as Markdown' })} share={share} />
           <button type="button" className={ACTION_CLASS} onClick={share.downloadJson}>
-            📦 {t('share.downloadJSON', { defaultValue: 'Download JSON' })}
+            <Label icon="📦" text={t('share.downloadJSON', { defaultValue: 'Download JSON' })} />
           </button>
           <button type="button" className={ACTION_CLASS} onClick={share.downloadMarkdown}>
-            📄 {t('share.downloadMD', { defaultValue: 'Download Markdown' })}
+            <Label icon="📄" text={t('share.downloadMD', { defaultValue: 'Download Markdown' })} />
           </button>
         </div>
         {share.download && <DownloadLine outcome={share.download} />}
@@ -72,3 +67,38 @@ export function ShareDialog({ messages, onClose, totals }: Props) {
   );
 }
 
+
+/**
+ * A button's sign and words: the words are an island of their own direction, so a language read
+ * from right to left keeps its closing punctuation at its end, with the sign before it.
+ */
+function Label({ icon, text }: { icon: string; text: string }) {
+  return (
+    <>
+      <span className="inline-block">{icon}</span> <bdi>{text}</bdi>
+    </>
+  );
+}
+
+/** One copy button: its own words, or for two seconds after it was pressed how its copy went. */
+function CopyButton({ form, icon, label, share }: { form: CopyForm; icon: string; label: string; share: ShareActions }) {
+  const { t } = useTranslation();
+  const outcome = share.mark?.form === form ? share.mark.outcome : null;
+  return (
+    <button
+      type="button"
+      data-copy-form={form}
+      data-copied={outcome ?? undefined}
+      className={`${ACTION_SHAPE} ${MARK_COLOUR[outcome ?? 'none']}`}
+      onClick={() => void (form === 'text' ? share.copyText() : share.copyMarkdown())}
+    >
+      {outcome === 'copied' ? (
+        <Label icon="✓" text={t('share.copied', { defaultValue: 'Copied!' })} />
+      ) : outcome === 'failed' ? (
+        <Label icon="✗" text={t('share.copyFailed', { defaultValue: 'Could not copy' })} />
+      ) : (
+        <Label icon={icon} text={label} />
+      )}
+    </button>
+  );
+}
