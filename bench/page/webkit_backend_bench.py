@@ -115,6 +115,7 @@ def main():
             window.skip_first_run({"quorvex_use_local_llm": "1", "quorvex_local_llm_base_url": ollama_url})
             window.sign_in(CANARY_KEY)
             window.press("Settings", within="header", timeout=10)
+            window.press("Local models", within="[data-testid=settings-drawer]", timeout=10)
             window.press("Check connection", within="[data-testid=settings-drawer]", timeout=10)
             wait_until(lambda: window.shows(OLLAMA_MODEL), 20, "the Ollama model")
             window.press("Settings", within="header")

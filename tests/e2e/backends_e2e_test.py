@@ -66,6 +66,7 @@ class ThreeBackEndsInTheRealWindow(WindowTestCase):
 
             # Ollama: its model appears in the picker once the panel's check has found it.
             window.press("Settings", within="header", timeout=10)
+            window.press("Local models", within=DRAWER, timeout=10)
             window.press("Check connection", within=DRAWER, timeout=10)
             wait_until(lambda: window.shows(OLLAMA_MODEL), 20, "the Ollama model in the panel")
             window.press("Settings", within="header")

@@ -255,6 +255,7 @@ class StoppedMidStream(RestartChecks, WindowTestCase):
             window.skip_first_run({"quorvex_use_local_llm": "1", "quorvex_local_llm_base_url": self.ollama.url})
             window.sign_in(CANARY_KEY)
             window.press("Settings", within="header", timeout=10)
+            window.press("Local models", within=DRAWER, timeout=10)
             window.press("Check connection", within=DRAWER, timeout=10)
             wait_until(lambda: window.shows(OLLAMA_MODEL), 20, "the Ollama model in the panel")
             window.press("Settings", within="header")

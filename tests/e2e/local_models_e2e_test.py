@@ -92,6 +92,7 @@ class LocalModelsInTheRealApplication(unittest.TestCase):
             window.wait_for_screen("main", 20)
             drawer = "[data-testid=settings-drawer]"
 
+            window.press("Local models", within=drawer, timeout=10)
             window.press("Check connection", within=drawer, timeout=10)
             window.press("Install Ollama for me", within=drawer, timeout=15, what="the install button")
             self.shot(window, "1-installing")
@@ -101,6 +102,7 @@ class LocalModelsInTheRealApplication(unittest.TestCase):
             self.assertTrue(window.shows("Ollama installed!") or not window.shows("Install Ollama for me"))
             self.shot(window, "2-ready")
 
+            window.press("Diagnostics", within=drawer, timeout=5)
             window.press("Debug Logs", within=drawer, timeout=5)
             for line in ("Starting Ollama installation…", "==> Downloading ollama",
                          "Warning: ollama 0.5.7 is already bottled", "==> Pouring ollama", "ollama was installed",

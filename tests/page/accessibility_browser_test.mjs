@@ -61,7 +61,8 @@ const chatCore = (code) =>
     secrets: { quorvex_api_key: 'qvx_live_demo1234' },
     version: '0.4.4',
     history: SAVED,
-    query: { streamed: { reply: REPLY, pieceLength: 12, pauseMs: 40, failure: FAILURE, failures: 1 } },
+    // Slow enough that the page can be checked while the reply is still coming in.
+    query: { streamed: { reply: REPLY, pieceLength: 3, pauseMs: 80, failure: FAILURE, failures: 1 } },
   });
 
 let served;
@@ -81,8 +82,16 @@ const settle = (page) => page.evaluate(() => new Promise((done) => requestAnimat
  */
 async function audit(page, screen) {
   await settle(page);
-  // Transitions end before contrast is measured, so colours are read at rest.
-  await page.evaluate(() => Promise.all(document.getAnimations().map((animation) => animation.finished.catch(() => {}))).then(() => {}));
+  // Transitions and one-off animations end before contrast is measured, so colours are read at
+  // rest; endless ones (a spinner) are left running.
+  await page.evaluate(() =>
+    Promise.all(
+      document
+        .getAnimations()
+        .filter((animation) => animation.effect?.getComputedTiming().iterations !== Infinity)
+        .map((animation) => animation.finished.catch(() => {})),
+    ).then(() => {}),
+  );
   if (!(await page.evaluate(() => 'axe' in window))) await page.addScriptTag({ path: AXE });
   const violations = await page.evaluate(async () => {
     const { violations } = await window.axe.run(document, { resultTypes: ['violations'] });
@@ -270,7 +279,7 @@ describe('every screen passes axe-core without a serious or critical violation',
   }
 });
 
-/** Where the focus is: inside `dialog`, or a short description of the element outside it. */
+/** Whether the focus is inside `dialog`. */
 const focusWithin = (dialog) => dialog.evaluate((element) => element.contains(document.activeElement));
 
 describe('dialogs keep the keyboard inside and give the focus back to their opener', () => {
@@ -290,7 +299,7 @@ describe('dialogs keep the keyboard inside and give the focus back to their open
     {
       dialog: 'the setup concierge',
       opener: (page) => conciergeOpener(page, words),
-      open: (page) => page.getByRole('dialog').filter({ has: page.getByRole('button', { name: words['localModels.runStep'] }) }),
+      open: (page) => page.getByRole('dialog', { name: words['localModels.conciergeLabel'] }),
     },
   ];
 

@@ -173,6 +173,7 @@ describe('the history sidebar with ten thousand conversations', () => {
     const { context, page, problems } = await openChat(HISTORY.slice(0, 3));
     try {
       await page.getByRole('button', { name: /Settings/ }).click();
+      await page.getByTestId('settings-drawer').getByRole('tab', { name: 'History' }).click();
       const panel = page.locator('section[aria-labelledby=history-files-heading]');
       await panel.scrollIntoViewIfNeeded();
       const [download] = await Promise.all([page.waitForEvent('download'), panel.getByRole('button', { name: /Export all history/ }).click()]);

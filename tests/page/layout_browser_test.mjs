@@ -1,7 +1,7 @@
 // The page's layout as a new user meets it, in Debian's Chromium at the smallest window the
 // application allows (800×600) and at 1200×800: the header is one row, the first-run screens
-// start at their top with their main button on screen, the settings drawer leaves the chat room,
-// and a long reply below the visible part is offered with "↓ New messages". Screenshots of each
+// start at their top with their main button on screen, the settings open inside the window over
+// the chat, and a long reply below the visible part is offered with "↓ New messages". Screenshots of each
 // land in BUILD_DIR/screenshots/page/ (names starting with "3").
 //
 // Usage: node tests/page/layout_browser_test.mjs [BUILD_DIR]   (or LOOMI_BUILD_DIR; default build/)
@@ -142,7 +142,7 @@ describe('the page at the smallest and a common window size', () => {
     [LARGE, 'ar'],
   ]) {
     const size = `${viewport.width}x${viewport.height}`;
-    it(`keeps the header one row at ${size} (${language}), also with credits, and the chat usable with the settings open`, async () => {
+    it(`keeps the header one row at ${size} (${language}), also with credits, and the chat as it was under the settings`, async () => {
       const { context, page, problems } = await open(viewport, MAIN);
       try {
         if (language !== 'en') await page.evaluate((code) => localStorage.setItem('quorvex_ui_language', code), language);
@@ -162,14 +162,17 @@ describe('the page at the smallest and a common window size', () => {
         assert.equal(rows.overflowing, false, 'nothing pushed out of the header');
         await picture(page, `33-main-${size}-${language}`);
 
+        // The settings open over the chat, which keeps its size; the dialog fits the window.
+        const listBefore = await page.getByTestId('message-list').evaluate((list) => list.getBoundingClientRect().height);
         await page.locator('header button[aria-pressed]').last().click();
         const drawer = page.getByTestId('settings-drawer');
         await drawer.waitFor();
         const listHeight = await page.getByTestId('message-list').evaluate((list) => list.getBoundingClientRect().height);
-        assert.ok(listHeight >= viewport.height * 0.3, `the chat keeps ${listHeight}px of ${viewport.height}`);
-        assert.equal((await placement(page.locator('#composer'))).inside, true, 'composer on screen with the drawer open');
+        assert.equal(listHeight, listBefore, 'the chat keeps its height under the settings');
+        assert.equal((await placement(drawer)).inside, true, 'the settings inside the window');
         await picture(page, `34-settings-${size}-${language}`);
-        await page.locator('header button[aria-pressed]').last().click();
+        await page.keyboard.press('Escape');
+        await drawer.waitFor({ state: 'detached' });
 
         await page.locator('header button[aria-pressed]').first().click();
         await page.getByTestId('history-sidebar').waitFor();

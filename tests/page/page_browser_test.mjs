@@ -83,12 +83,14 @@ describe('the page in a browser without the desktop core', () => {
           'API key validation failed: Error: validateKey is not available outside the Loomi runtime. Please launch the native app.',
         )
         .waitFor();
-      const settings = page.getByRole('button', { name: /Settings/ });
-      await settings.click();
+      // The settings are a dialog over the header: Escape closes them, and the focus is back on Settings.
+      const settings = page.getByRole('banner').getByRole('button', { name: /Settings/ });
+      await page.keyboard.press('Escape');
       assert.equal(await page.getByTestId('settings-drawer').count(), 0);
       assert.equal(await settings.getAttribute('aria-pressed'), 'false');
+      assert.equal(await settings.evaluate((button) => button === document.activeElement), true);
       await shoot(page, '07-main-key-check-failed');
-      // The key never reaches the page's storage; the drawer's appearance panel stored its two choices.
+      // The key never reaches the page's storage; the appearance settings stored their two choices.
       const keys = await page.evaluate(() => Object.keys(localStorage).sort());
       assert.deepEqual(keys, [
         'quorvex_font_size',

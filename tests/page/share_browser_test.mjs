@@ -1,4 +1,4 @@
-// The share dialog, the settings drawer's appearance and updates panels and the debug log viewer
+// The share dialog, the settings' appearance and updates sections and the debug log viewer
 // of the built page in Debian's Chromium, against a stand-in core injected into the page: copying
 // puts the conversation on the real clipboard, the two downloads produce files with the right
 // names and contents, and each screen is photographed (names starting with "4") to check it
@@ -108,7 +108,7 @@ describe('sharing and the settings panels in a browser, against a stand-in core'
       // Neither the actions nor a click on the backdrop close it; its ✕ does.
       await page.mouse.click(5, 400);
       assert.equal(await dialog.count(), 1);
-      await dialog.getByRole('button', { name: '✕' }).click();
+      await dialog.getByRole('button', { name: 'Close' }).click();
       assert.equal(await dialog.count(), 0);
       assert.deepEqual(problems, []);
     } finally {
@@ -169,11 +169,13 @@ describe('sharing and the settings panels in a browser, against a stand-in core'
       await page.getByRole('button', { name: /Settings/ }).click();
       const drawer = page.getByTestId('settings-drawer');
       assert.equal(await page.evaluate(() => getComputedStyle(document.body).backgroundColor), 'rgb(26, 16, 53)');
+      await drawer.getByRole('tab', { name: 'Updates' }).click();
       await drawer.getByRole('button', { name: 'Check for Updates' }).click();
       await drawer.getByText('Critical Update Required').waitFor();
       assert.deepEqual(asked, { url: 'https://api.github.com/repos/quorvex/loomi/releases/latest', accept: 'application/vnd.github.v3+json' });
       await shoot(page, '42-settings-appearance-updates');
 
+      await drawer.getByRole('tab', { name: 'Appearance' }).click();
       await drawer.getByRole('button', { name: 'Darker' }).click();
       await drawer.getByRole('button', { name: 'Large' }).click();
       const look = await page.evaluate(() => ({
@@ -184,6 +186,7 @@ describe('sharing and the settings panels in a browser, against a stand-in core'
       assert.deepEqual(look, { main: 'rgb(10, 8, 21)', rem: '17px', stored: ['darker', 'large'] });
       await shoot(page, '43-settings-darker-large');
 
+      await drawer.getByRole('tab', { name: 'Diagnostics' }).click();
       await drawer.getByRole('button', { name: '🔍 Debug Logs' }).click();
       const viewer = page.getByRole('dialog', { name: 'Debug Logs' });
       await viewer.getByTestId('debug-entry').first().waitFor();

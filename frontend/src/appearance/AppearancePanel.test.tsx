@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { I18nextProvider } from 'react-i18next';
 import { beforeEach, describe, expect, it } from 'vitest';
+import { DICTIONARIES } from '../i18n/dictionaries';
 import { createI18n } from '../i18n/setup';
 import { AppearancePanel } from './AppearancePanel';
 import { useAppearance } from './useAppearance';
@@ -32,9 +33,9 @@ function Page({ panel }: { panel: boolean }) {
   return panel ? <AppearancePanel appearance={appearance} /> : null;
 }
 
-function showPage(panel = true) {
+function showPage(panel = true, language = 'en') {
   return render(
-    <I18nextProvider i18n={createI18n('de')}>
+    <I18nextProvider i18n={createI18n(language)}>
       <Page panel={panel} />
     </I18nextProvider>,
   );
@@ -59,18 +60,20 @@ beforeEach(() => {
 });
 
 describe('the appearance', () => {
-  it('starts as Dark and Medium, in English in every language, and stores them once the panel shows', () => {
+  it('starts as Dark and Medium, in the page language, and stores them once the panel shows', () => {
     fakeSystemScheme(true);
     showPage(false);
     expect(applied()).toEqual({ background: '#1a1035', theme: 'dark', fontSize: '15px' });
     expect(stored()).toEqual({ theme: null, fontSize: null });
     cleanup();
 
-    showPage();
-    expect(screen.getByRole('heading').textContent).toBe('Appearance');
-    expect(pressed('Theme')).toEqual(['Dark']);
-    expect(pressed('Font Size')).toEqual(['Medium']);
-    expect(screen.getAllByRole('button').map((button) => button.textContent)).toEqual(['Dark', 'Darker', 'System', 'Small', 'Medium', 'Large']);
+    showPage(true, 'de');
+    const german = (key: string) => DICTIONARIES.de[`appearance.${key}`];
+    expect(screen.getByRole('heading').textContent).toBe(german('title'));
+    expect(pressed(german('theme'))).toEqual([german('dark')]);
+    expect(pressed(german('fontSize'))).toEqual([german('medium')]);
+    const choices = ['dark', 'darker', 'system', 'small', 'medium', 'large'].map(german);
+    expect(screen.getAllByRole('button').map((button) => button.textContent)).toEqual(choices);
     expect(stored()).toEqual({ theme: 'dark', fontSize: 'medium' });
   });
 

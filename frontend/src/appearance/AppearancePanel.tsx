@@ -38,7 +38,7 @@ function ChoiceRow<T extends string>(props: {
               aria-pressed={chosen}
               onClick={() => props.onChoose(choice)}
               className={`rounded-lg px-2 py-1.5 text-xs font-semibold transition focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring ${
-                chosen ? 'bg-pink-orange text-white shadow-sm' : 'bg-white/[0.06] text-slate-400 hover:bg-white/[0.12] hover:text-slate-200'
+                chosen ? 'bg-pink-orange text-white shadow-sm' : 'bg-white/[0.06] text-muted-foreground hover:bg-white/[0.12] hover:text-slate-200'
               }`}
             >
               {props.text(choice)}

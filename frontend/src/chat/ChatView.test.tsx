@@ -104,7 +104,7 @@ describe('sending a prompt', () => {
     // chunk() let 120 ms pass after stream_complete already.
     await advance(1370);
     expect(phase()).toBe('done');
-    expect(screen.getByText('Credits: $4.50')).toBeTruthy();
+    expect(screen.getByText('Credits left: 4.5')).toBeTruthy();
     await advance(10);
     expect(phase()).toBe('idle');
   });
@@ -124,9 +124,9 @@ describe('sending a prompt', () => {
     const relay = heldQuery();
     const chat = await openChat({ query: relay.query });
     await chat.send('hello');
-    relay.calls[0].fail('API returned 401: bad key');
+    relay.calls[0].fail('API returned 402: no credits left');
     await advance();
-    expect(messages().at(-1)).toEqual({ role: 'system', text: 'Error: API returned 401: bad key' });
+    expect(messages().at(-1)).toEqual({ role: 'system', text: 'Error: API returned 402: no credits left' });
     expect(phase()).toBe('error');
     expect(chat.composer.disabled).toBe(false);
     await advance(2900);

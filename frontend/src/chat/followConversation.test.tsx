@@ -20,7 +20,8 @@ describe('what a change of the message list means for following it', () => {
     { what: 'the first prompt of an empty chat', from: [], after: [question], change: 'sent' },
     { what: 'a reply growing', after: [question, reply('because of this')], change: 'arrived' },
     { what: 'a reply starting', from: [question], after: [question, answer], change: 'arrived' },
-    { what: 'a system message', after: [...before, system('Error: down')], change: 'arrived' },
+    { what: 'a note at the end', after: [...before, system('Request stopped by user.')], change: 'noted' },
+    { what: 'a stopped reply and its note together', after: [question, reply('because', false), system('Request stopped by user.')], change: 'noted' },
     { what: 'a new chat', after: [], change: 'replaced' },
     { what: 'another conversation reopened', after: [user('other'), reply('thread')], change: 'replaced' },
     { what: 'a conversation reopened into an empty chat', from: [], after: [user('other'), reply('thread')], change: 'replaced' },
@@ -166,6 +167,27 @@ describe('following the conversation on screen', () => {
     act(() => drawn.show([question, reply(`short${long}${long}`)]));
     afterFrames();
     expect(offer()).not.toBeNull();
+  });
+
+  it.each([
+    { what: 'a note after Stop, the reader where the sent prompt put them, is brought into view', scrolled: false, followed: true },
+    { what: 'a note after Stop, the reader having scrolled up into the reply, is offered instead', scrolled: true, followed: false },
+  ])('$what', ({ scrolled, followed }) => {
+    const start = [user('q1'), reply(long, false)];
+    const drawn = drawList(start);
+    const question = user('q2');
+    act(() => drawn.show([...start, question]));
+    expect(drawn.atEnd()).toBe(true);
+    act(() => drawn.show([...start, question, reply(`part${long}`)]));
+    afterFrames();
+    expect(offer()).not.toBeNull();
+    if (scrolled) drawn.scrollTo(drawn.list.scrollTop - 50);
+    const before = drawn.list.scrollTop;
+    act(() => drawn.show([...start, question, reply(`part${long}`, false), system('Request stopped by user.')]));
+    afterFrames();
+    expect(drawn.atEnd()).toBe(followed);
+    expect(offer() === null).toBe(followed);
+    if (!followed) expect(drawn.list.scrollTop).toBe(before);
   });
 
   it('a finished reply counted at an estimated height until it is drawn needs no offer', () => {

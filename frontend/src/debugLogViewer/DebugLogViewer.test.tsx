@@ -28,7 +28,7 @@ function Page({ entries }: { entries: readonly DebugEntry[] }) {
   );
 }
 
-const i18n = createI18n('fr');
+const i18n = createI18n('en');
 const page = (entries: readonly DebugEntry[]) => (
   <I18nextProvider i18n={i18n}>
     <Page entries={entries} />

@@ -27,6 +27,7 @@ function codeWithin(run: string): [number, number] | null {
 
 /** `text` cut into plain runs and code-like words; joined again they give `text` back. */
 export function codePieces(text: string): TextPiece[] {
+  if (!CODE_SIGN.test(text)) return text === '' ? [] : [{ text, code: false }];
   const pieces: TextPiece[] = [];
   let plainFrom = 0;
   for (const match of text.matchAll(CANDIDATE)) {

@@ -51,8 +51,12 @@ async function search(sidebar: Panel, text: string) {
 }
 
 const headings = (sidebar: Panel) => sidebar.queryAllByRole('heading', { level: 3 }).map((heading) => heading.textContent);
+/** The conversations' rows, without the age groups' headings between them. */
 const rowTitles = (sidebar: Panel) =>
-  sidebar.queryAllByRole('listitem').map((row) => row.querySelector('bdi')?.textContent);
+  sidebar
+    .queryAllByRole('listitem')
+    .filter((row) => row.querySelector('h3') === null)
+    .map((row) => row.querySelector('bdi')?.textContent);
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -112,8 +116,8 @@ describe('the history sidebar', () => {
     const sidebar = await openSidebar();
     await search(sidebar, query);
     expect(sidebar.queryByTestId('history-empty')?.textContent ?? null).toBe(text);
-    expect(sidebar.queryAllByRole('listitem')).toHaveLength(rows);
-    expect(sidebar.getByText(`${history.length} chats saved`)).toBeTruthy();
+    expect(rowTitles(sidebar)).toHaveLength(rows);
+    expect(sidebar.getByText(history.length === 1 ? '1 chat saved' : `${history.length} chats saved`)).toBeTruthy();
   });
 });
 
@@ -211,7 +215,7 @@ describe('renaming and deleting from the sidebar', () => {
     await advance();
     expect(commandsCalled(core.invoke, 'history_delete')).toEqual([{ id: 't2' }]);
     expect(rowTitles(sidebar)).toEqual(['Rust lifetimes']);
-    expect(sidebar.getByText('1 chats saved')).toBeTruthy();
+    expect(sidebar.getByText('1 chat saved')).toBeTruthy();
   });
 
   it('deleting the open conversation leaves its messages on screen, and the next message starts a new one', async () => {

@@ -3,7 +3,7 @@
 // renamed and deleted in place, one click to reopen. It sits at the edge where lines start (the
 // left, or the right in a right-to-left language) and closes with its arrow, Escape or a click
 // anywhere outside it.
-import { useEffect, useMemo, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { failureText } from '../bridge';
 import { backArrow } from '../directions/arrows';
@@ -35,6 +35,18 @@ export function HistorySidebar({ changes, now, onOpen, onDelete, onNewChat, onCl
   const countFrom = useMemo(() => now ?? Date.now(), [now, list.rows]);
   // The close arrow points to the edge the sidebar goes back to.
   const closeArrow = backArrow(i18n.dir());
+
+  // The keyboard starts in the search field, and goes back to what opened the sidebar when it
+  // closes, unless something else has taken the focus meanwhile (an opened conversation).
+  const searchField = useRef<HTMLInputElement>(null);
+  const [opener] = useState(() => document.activeElement as HTMLElement | null);
+  useEffect(() => {
+    searchField.current?.focus();
+    return () => {
+      const active = document.activeElement;
+      if (opener?.isConnected && (active === null || active === document.body)) opener.focus();
+    };
+  }, [opener]);
 
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
@@ -93,6 +105,7 @@ export function HistorySidebar({ changes, now, onOpen, onDelete, onNewChat, onCl
             {t('history.newChat', '+ New Chat')}
           </button>
           <input
+            ref={searchField}
             type="search"
             value={query}
             onChange={(event) => setQuery(event.target.value)}

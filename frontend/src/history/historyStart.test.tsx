@@ -97,7 +97,7 @@ describe('the history at start', () => {
     await advance();
     const sidebar = within(screen.getByTestId('history-sidebar'));
     expect(sidebar.getByRole('button', { name: /From before the store/ })).toBeTruthy();
-    expect(sidebar.getByText('1 chats saved')).toBeTruthy();
+    expect(sidebar.getByText('1 chat saved')).toBeTruthy();
   });
 
   it('leaves an earlier history it cannot read where it is, and says so once', async () => {

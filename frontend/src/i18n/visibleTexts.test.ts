@@ -58,13 +58,20 @@ function drawnStrings(node: ts.Expression): Piece[] {
   return [];
 }
 
-function scan(path: string): { literals: Finding[]; keys: Finding[] } {
+function scan(path: string): { literals: Finding[]; keys: Finding[]; strings: string[]; prefixes: string[] } {
   const text = readFileSync(path, 'utf8');
   const file = ts.createSourceFile(path, text, ts.ScriptTarget.Latest, true, path.endsWith('.tsx') ? ts.ScriptKind.TSX : ts.ScriptKind.TS);
   const literals: Finding[] = [];
   const keys: Finding[] = [];
+  // Every string the file writes, for keys chosen from a table or built by a function.
+  const strings: string[] = [];
+  const prefixes: string[] = [];
   const where = (node: ts.Node) => `${relative(SOURCE, path)}:${file.getLineAndCharacterOfPosition(node.getStart()).line + 1}`;
   const visit = (node: ts.Node): void => {
+    if (ts.isStringLiteral(node) || ts.isNoSubstitutionTemplateLiteral(node)) strings.push(node.text);
+    // A key built from a kind (`failures.${kind}`): the prefix, and the kinds named in the file.
+    if (ts.isTemplateExpression(node) && /^[a-z]+\.$/.test(node.head.text)) prefixes.push(node.head.text);
+    if (ts.isPropertyAssignment(node) && ts.isIdentifier(node.name)) strings.push(node.name.text);
     if (ts.isJsxText(node) && isProse(node.text)) literals.push({ where: where(node), text: node.text.trim() });
     if (ts.isJsxAttribute(node) && VISIBLE_ATTRIBUTES.has(node.name.getText()) && node.initializer) {
       const value = node.initializer;
@@ -86,12 +93,14 @@ function scan(path: string): { literals: Finding[]; keys: Finding[] } {
     ts.forEachChild(node, visit);
   };
   visit(file);
-  return { literals, keys };
+  return { literals, keys, strings, prefixes };
 }
 
 const english = DICTIONARIES.en;
 const DOMAIN_PREFIXES = new Set(Object.keys(english).map((key) => key.split('.')[0]));
 const scanned = sourceFiles(SOURCE).map(scan);
+
+const PLURAL_FORM = /_(zero|one|two|few|many|other)$/;
 
 function known(key: string): boolean {
   return key in english || `${key}_other` in english;
@@ -107,5 +116,14 @@ describe('the texts the page shows', () => {
     const keys = scanned.flatMap((file) => file.keys);
     expect(keys.length).toBeGreaterThan(200);
     expect(keys.filter(({ text }) => !known(text)).map(({ where, text }) => `${where}: ${text}`)).toEqual([]);
+  });
+
+  it('holds no text the page no longer shows', () => {
+    const written = new Set(scanned.flatMap((file) => file.strings));
+    const prefixes = scanned.flatMap((file) => file.prefixes);
+    const used = (key: string) =>
+      written.has(key) || prefixes.some((prefix) => key.startsWith(prefix) && written.has(key.slice(prefix.length)));
+    const unused = Object.keys(english).filter((key) => !used(key) && !used(key.replace(PLURAL_FORM, '')));
+    expect(unused).toEqual([]);
   });
 });

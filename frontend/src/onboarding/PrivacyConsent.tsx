@@ -106,7 +106,7 @@ export function PrivacyConsent({ onAccept }: { onAccept: () => void }) {
             aria-expanded={detailsOpen}
             onClick={() => setDetailsOpen((open) => !open)}
           >
-            <span aria-hidden="true">{detailsOpen ? '▲' : '▼'}</span>{' '}
+            {detailsOpen ? '▲ ' : '▼ '}
             {detailsOpen
               ? t('privacy.hideDetails', { defaultValue: 'Hide details' })
               : t('privacy.showDetails', { defaultValue: 'Show full details' })}
@@ -130,7 +130,7 @@ export function PrivacyConsent({ onAccept }: { onAccept: () => void }) {
                   href={PRIVACY_POLICY_URL}
                   target="_blank"
                   rel="noopener noreferrer"
-                  className="text-indigo-300 underline-offset-2 hover:underline"
+                  className="text-indigo-300 underline underline-offset-2"
                 >
                   {PRIVACY_POLICY_URL} ↗
                 </a>
@@ -146,7 +146,7 @@ export function PrivacyConsent({ onAccept }: { onAccept: () => void }) {
         >
           {t('privacy.accept', { defaultValue: 'I Understand — Continue' })}
         </button>
-        <p className="mt-3 shrink-0 text-center text-[11px] leading-snug text-slate-500">
+        <p className="mt-3 shrink-0 text-center text-[11px] leading-snug text-muted-foreground">
           {t('privacy.consent', {
             defaultValue: 'By continuing, you consent to sending your messages to AI providers as described above.',
           })}

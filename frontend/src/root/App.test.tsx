@@ -2,6 +2,7 @@ import { act, fireEvent, render, screen, waitFor, within } from '@testing-librar
 import { describe, expect, it, vi } from 'vitest';
 import { commandsCalled, installFakeCore } from '../testSupport/fakeCore';
 import { App } from './App';
+import { DICTIONARIES } from '../i18n/dictionaries';
 
 const ONBOARDED = { quorvex_privacy_accepted: 'true', quorvex_language_selected: 'true' };
 
@@ -37,7 +38,7 @@ describe('the first start', () => {
     expect(document.documentElement.lang).toBe('de');
     expect(screen.getByRole('heading', { name: 'Nimbo Zorbi Coding' })).toBeTruthy();
     expect(await screen.findByText('Brauchst du einen API-Schlüssel?')).toBeTruthy();
-    expect(screen.getByPlaceholderText('Enter API Key')).toBeTruthy();
+    expect(screen.getByPlaceholderText(DICTIONARIES.de['welcome.enterApiKey'])).toBeTruthy();
   });
 
   it('lists languages by search and names the Continue button after the chosen one', () => {
@@ -232,7 +233,7 @@ describe('the main view', () => {
     expect(screen.queryByRole('alert')).toBeNull();
   });
 
-  it('switches language from the header, translating History but not Home, and stores it', async () => {
+  it('switches language from the header, translating its buttons, and stores it', async () => {
     storeSettings(ONBOARDED);
     render(<App />);
     await reachMainView();
@@ -240,7 +241,7 @@ describe('the main view', () => {
     expect(within(select).getAllByRole('option')[13].textContent).toBe('🇸🇦 العربية');
     fireEvent.change(select, { target: { value: 'ja' } });
     expect(screen.getByRole('button', { name: '履歴' })).toBeTruthy();
-    expect(screen.getByRole('button', { name: 'Home' })).toBeTruthy();
+    expect(screen.getByRole('button', { name: DICTIONARIES.ja['header.home'] })).toBeTruthy();
     expect(localStorage.getItem('quorvex_ui_language')).toBe('ja');
     fireEvent.change(select, { target: { value: 'he' } });
     expect(document.documentElement.dir).toBe('rtl');
@@ -251,10 +252,11 @@ describe('the main view', () => {
   it('returns to the welcome screen with Home, and starts in the stored language', async () => {
     storeSettings({ ...ONBOARDED, quorvex_ui_language: 'es' });
     render(<App />);
-    fireEvent.click(await screen.findByRole('button', { name: 'Start Chatting' }));
+    const spanish = DICTIONARIES.es;
+    fireEvent.click(await screen.findByRole('button', { name: spanish['welcome.startChatting'] }));
     expect(screen.getByRole('button', { name: 'Ajustes' })).toBeTruthy();
-    fireEvent.click(screen.getByRole('button', { name: 'Home' }));
-    expect(screen.getByRole('button', { name: 'Start Chatting' })).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: spanish['header.home'] }));
+    expect(screen.getByRole('button', { name: spanish['welcome.startChatting'] })).toBeTruthy();
     expect(document.documentElement.lang).toBe('es');
   });
 

@@ -41,7 +41,6 @@ import { ClaudeKeyField } from '../settings/ClaudeKeyField';
 import { ConnectionPanel } from '../settings/ConnectionPanel';
 import { headerButtonNamed } from '../settings/headerButton';
 import { SettingsCard, SettingsPanel } from '../settings/SettingsPanel';
-import type { SettingsSection } from '../settings/settingsSections';
 import { UsagePanel } from '../settings/UsagePanel';
 import { useClaudeKey } from '../settings/useClaudeKey';
 import { useRelayKey } from '../settings/useRelayKey';
@@ -153,8 +152,6 @@ function Root({ jiraHook }: { jiraHook?: JiraHook }) {
     [state.engineModel, local.useLocalLlm, local.foundModels, local.mlxModels],
   );
 
-  // The settings panel opens at the section last seen in this run.
-  const [settingsSection, setSettingsSection] = useState<SettingsSection>('connection');
   /** Opens the settings panel at the part a failure or a choice needs. */
   const openSettingsAt = (settingsFocus: 'claudeKey' | 'localModels') => update({ showSettings: true, settingsFocus });
   const onAction = (action: FailureAction) => openSettingsAt(action === 'openClaudeKey' ? 'claudeKey' : 'localModels');
@@ -204,8 +201,6 @@ function Root({ jiraHook }: { jiraHook?: JiraHook }) {
       {state.showSettings && (
         <SettingsPanel
           request={state.settingsFocus}
-          initialSection={settingsSection}
-          onSection={setSettingsSection}
           onClose={() => update({ showSettings: false, settingsFocus: null })}
           returnFocus={() => headerButtonNamed(t('header.settings'))}
           sections={{
@@ -220,7 +215,7 @@ function Root({ jiraHook }: { jiraHook?: JiraHook }) {
                     onConnect={() => void relayKey.connect()}
                     withLocalModels={false}
                     claudeKey={
-                      <>
+                      <div className="space-y-2.5">
                         <h3 className="settings-card-title">{t('settings.claudeSection')}</h3>
                         <ClaudeKeyField
                           saved={state.claudeKeySaved}
@@ -229,7 +224,7 @@ function Root({ jiraHook }: { jiraHook?: JiraHook }) {
                           onSave={(key) => void claudeKey.save(key)}
                           onRemove={() => void claudeKey.remove()}
                         />
-                      </>
+                      </div>
                     }
                   />
                 </SettingsCard>
@@ -247,6 +242,8 @@ function Root({ jiraHook }: { jiraHook?: JiraHook }) {
             history: <HistoryFilesPanel onImported={history.changes.notify} />,
             diagnostics: (
               <SettingsCard>
+                <h3 className="settings-card-title">{t('settingsPanel.debugLog')}</h3>
+                <p className="text-xs text-muted-foreground">{t('settingsPanel.debugLogHint')}</p>
                 <DebugLogButton onOpen={debugViewer.show} />
               </SettingsCard>
             ),

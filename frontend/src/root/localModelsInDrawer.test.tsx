@@ -47,9 +47,8 @@ it('keeps the status, the models and an installation running while the settings 
     installation.answer({ success: true, method: 'brew', exit_code: 0, stdout_tail: '', stderr_tail: '' });
   });
 
-  // The panel opens again at the section last seen.
   toggleSettings();
-  expect(drawer().getByRole('tab', { name: 'Local models' }).getAttribute('aria-selected')).toBe('true');
+  showSection('Local models');
   expect(await drawer().findByText('Ready')).toBeTruthy();
   expect(drawer().getByText('llama3.2:3b')).toBeTruthy();
   expect(drawer().getByText('qwen2.5-coder:7b')).toBeTruthy();

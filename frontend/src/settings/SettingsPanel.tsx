@@ -1,8 +1,9 @@
 // The settings: a modal dialog over the main view, as high as the window allows, with the
 // sections in a side list (a vertical tab list, at the edge where lines start) and the chosen
-// section beside it, scrolling on its own. A section is drawn when it is first chosen and then
-// stays (hidden while another is shown) until the panel closes, so what is typed in one survives
-// a look at another; the chat behind is not touched.
+// section beside it, scrolling on its own. Every section's panels are drawn while the panel is
+// open, the others hidden, as the drawer before it drew them all: what is typed in one survives a
+// look at another, and what a panel does when shown happens on opening. The chat behind is not
+// touched.
 //
 // Keyboard: the focus goes in when the panel opens (to the chosen section's entry, or to what the
 // panel was opened for) and back to the header's Settings button when it closes; Tab stays inside;
@@ -17,11 +18,8 @@ import './settingsPanel.css';
 interface Props {
   /** What each section shows. */
   sections: Record<SettingsSection, ReactNode>;
-  /** The section shown at opening when no request names one (the one last seen). */
-  initialSection?: SettingsSection;
   /** What the panel was opened to bring the user to; a new request while open goes there too. */
   request?: SettingsRequest;
-  onSection?: (section: SettingsSection) => void;
   onClose: () => void;
   /** The element the focus returns to on closing: the header's Settings button. */
   returnFocus: () => HTMLElement | null;
@@ -30,21 +28,14 @@ interface Props {
 const tabId = (section: SettingsSection) => `settings-tab-${section}`;
 const sectionId = (section: SettingsSection) => `settings-section-${section}`;
 
-export function SettingsPanel({ sections, initialSection = 'connection', request = null, onSection, onClose, returnFocus }: Props) {
+export function SettingsPanel({ sections, request = null, onClose, returnFocus }: Props) {
   const { t } = useTranslation();
-  const [shown, setShown] = useState<SettingsSection>(() => sectionOf(request) ?? initialSection);
+  // It opens at the connection, or at the section of what it was opened for.
+  const [shown, setShown] = useState<SettingsSection>(() => sectionOf(request) ?? 'connection');
   const dialog = useRef<HTMLDivElement>(null);
   const tabs = useRef<Partial<Record<SettingsSection, HTMLButtonElement | null>>>({});
   const regions = useRef<Partial<Record<SettingsSection, HTMLDivElement | null>>>({});
   const body = useRef<HTMLDivElement>(null);
-  // The sections drawn so far: the one shown, and every one shown before it.
-  const drawn = useRef(new Set<SettingsSection>());
-  drawn.current.add(shown);
-
-  const choose = (section: SettingsSection) => {
-    setShown(section);
-    onSection?.(section);
-  };
 
   useModalDialog(dialog, { initialFocus: () => tabs.current[shown] ?? null, returnFocus, onClose });
 
@@ -55,7 +46,6 @@ export function SettingsPanel({ sections, initialSection = 'connection', request
     if (section === null) return;
     pending.current = request;
     setShown(section);
-    onSection?.(section);
     // Only a new request moves the panel.
   }, [request]);
   useEffect(() => {
@@ -76,7 +66,7 @@ export function SettingsPanel({ sections, initialSection = 'connection', request
     const next = sectionAfterKey(shown, event.key);
     if (next === null) return;
     event.preventDefault();
-    choose(next);
+    setShown(next);
     tabs.current[next]?.focus();
   };
 
@@ -111,7 +101,7 @@ export function SettingsPanel({ sections, initialSection = 'connection', request
                   aria-selected={chosen}
                   aria-controls={sectionId(section)}
                   tabIndex={chosen ? 0 : -1}
-                  onClick={() => choose(section)}
+                  onClick={() => setShown(section)}
                   className="settings-tab"
                 >
                   <span aria-hidden="true" className="settings-tab-sign">
@@ -149,7 +139,7 @@ export function SettingsPanel({ sections, initialSection = 'connection', request
                 hidden={section !== shown}
                 className="settings-section"
               >
-                {drawn.current.has(section) && sections[section]}
+                {sections[section]}
               </div>
             ))}
           </div>
@@ -160,10 +150,6 @@ export function SettingsPanel({ sections, initialSection = 'connection', request
 }
 
 /** A faint card inside a section, like the panels' own, for parts that bring none. */
-export function SettingsCard({ children, label }: { children: ReactNode; label?: string }) {
-  return (
-    <section aria-label={label} className="settings-card">
-      {children}
-    </section>
-  );
+export function SettingsCard({ children }: { children: ReactNode }) {
+  return <div className="settings-card">{children}</div>;
 }

@@ -1,6 +1,7 @@
 import { cleanup, render, screen, within } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import { I18nextProvider } from 'react-i18next';
+import { DICTIONARIES } from '../i18n/dictionaries';
 import { createI18n } from '../i18n/setup';
 import { HeaderBar } from '../root/HeaderBar';
 import { formatCredits, roundedCredits, usageView } from './usage';
@@ -95,11 +96,11 @@ describe('the usage panel', () => {
     expect(screen.getByTestId('credits-used').textContent).toBe('Verbraucht: 0,5 von 100');
   });
 
-  it('says when there is no data, in English in every language, and links the portal of the language', () => {
+  it('says when there is no data, in the page language, and links the portal of the language', () => {
     renderPanel(null, 'es');
-    expect(screen.getByText('No usage data available')).toBeTruthy();
-    expect(screen.getByRole('heading').textContent).toBe('Usage & Credits');
-    const link = screen.getByRole('link', { name: 'Buy Credits →' });
+    expect(screen.getByText(DICTIONARIES.es['settings.noCreditsData'])).toBeTruthy();
+    expect(screen.getByRole('heading').textContent).toBe(DICTIONARIES.es['settings.usageLimits']);
+    const link = screen.getByRole('link', { name: `${DICTIONARIES.es['header.buyCredits']} →` });
     expect(link.getAttribute('href')).toMatch(/\/es\/quorvex-api$/);
     expect(link.getAttribute('target')).toBe('_blank');
     cleanup();

@@ -35,6 +35,7 @@ export function UsagePanel({ remainingCredits, language }: Props) {
           <div className="mt-2 h-2.5 overflow-hidden rounded-full bg-muted">
             <div
               role="progressbar"
+              aria-labelledby="usage-heading"
               aria-valuemin={0}
               aria-valuemax={100}
               aria-valuenow={view.fillPercent}

@@ -1,7 +1,9 @@
 // The share dialog over the main view: copy the open conversation as text or markdown, or save
-// it as a JSON or markdown file. It stays open after each action, and only its ✕ closes it, so a
+// it as a JSON or markdown file. It stays open after each action, and only its ✕ or Escape closes it, so a
 // stray click beside it never loses the "copied" mark, which the pressed copy button carries.
+import { useRef } from 'react';
 import { useTranslation } from 'react-i18next';
+import { useDialogFocus } from '../dialogs/useDialogFocus';
 import { totalsLine } from '../chat/usageTotals';
 import type { ConversationMessage, UsageTotals } from '../domain';
 import { DownloadLine } from './DownloadLine';
@@ -24,12 +26,16 @@ export function ShareDialog({ messages, onClose, totals }: Props) {
   const { t, i18n } = useTranslation();
   const usage = totalsLine(t, totals, i18n.language);
   const share = useShare(messages);
+  const dialog = useRef<HTMLDivElement>(null);
+  useDialogFocus(dialog, onClose);
 
   return (
     <div data-testid="share-backdrop" className="fixed inset-0 z-50 flex items-center justify-center bg-black/60 p-4">
       <div
+        ref={dialog}
         role="dialog"
         aria-modal="true"
+        tabIndex={-1}
         aria-labelledby="share-title"
         className="w-full max-w-[28rem] animate-rise-in rounded-2xl border border-white/10 bg-[#1a1035] p-5 shadow-2xl"
       >
@@ -37,13 +43,13 @@ export function ShareDialog({ messages, onClose, totals }: Props) {
           <h2 id="share-title" className="text-lg font-bold text-white">
             {t('share.title', { defaultValue: 'Share Conversation' })}
           </h2>
-          <button type="button" aria-label="✕" onClick={onClose} className="rounded-md px-2 py-1 text-slate-400 transition hover:bg-white/10 hover:text-white">
+          <button type="button" aria-label={t('dialog.close', 'Close')} title={t('dialog.close', 'Close')} onClick={onClose} className="rounded-md px-2 py-1 text-slate-400 transition hover:bg-white/10 hover:text-white">
             ✕
           </button>
         </div>
         <p data-testid="share-count" className="mt-1 text-sm text-slate-400">
           <bdi>
-            {messages.length} {t('share.messages', { defaultValue: 'messages' })}
+            {t('share.messageCount', { defaultValue: '{{count}} messages', count: messages.length })}
           </bdi>
         </p>
         {usage !== null && (
