@@ -48,7 +48,7 @@ async function send(page, prompt) {
 }
 
 /** The reply is complete once its feedback buttons show. */
-const replyDone = (page, count) => page.waitForFunction((n) => document.querySelectorAll('[title="Helpful"]').length === n, count);
+const replyDone = (page, count) => page.waitForFunction((n) => document.querySelectorAll('[data-feedback="up"]').length === n, count);
 
 describe('the chat in a browser, against a stand-in core', () => {
   it('streams a reply in, renders it with highlighted code, and keeps grammars out of the first paint', async () => {
@@ -137,7 +137,7 @@ describe('the chat in a browser, against a stand-in core', () => {
       await page.getByText('Ask anything to get started').waitFor();
       await page.getByRole('button', { name: /History/ }).click();
       const sidebar = page.getByTestId('history-sidebar');
-      await sidebar.getByText('1 chats saved').waitFor();
+      await sidebar.getByText('1 chat saved').waitFor();
       await sidebar.getByText('Please wait a moment, then explain closures').waitFor();
       await shoot(page, '27-history');
       await sidebar.getByRole('button', { name: /Please wait a moment/ }).click();

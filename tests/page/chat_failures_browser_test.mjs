@@ -178,7 +178,7 @@ describe('the chat’s failures in a browser, against a core that fails the way 
 
         await send(page, NEXT);
         await page.waitForFunction(() => window.__streamsEnded === 2);
-        await page.locator('[title="Helpful"]').waitFor();
+        await page.locator('[data-feedback="up"]').waitFor();
         await settle(page);
         const answered = [['user', PROMPT], ['system', row.shown], ['user', NEXT], ['assistant', REPLY]];
         assert.deepEqual(await visibleMessages(page), answered);

@@ -43,7 +43,7 @@ async function send(page, prompt = PROMPT) {
 const stop = (page) => page.getByRole('button', { name: 'Stop', exact: true }).click();
 const streamsEnded = (page, count) => page.waitForFunction((n) => (window.__streamsEnded ?? 0) >= n, count);
 const replyShowing = (page) => page.waitForFunction(() => document.querySelector('.assistant-bubble')?.textContent.length > 20);
-const replyDone = (page, count) => page.waitForFunction((n) => document.querySelectorAll('[title="Helpful"]').length === n, count);
+const replyDone = (page, count) => page.waitForFunction((n) => document.querySelectorAll('[data-feedback="up"]').length === n, count);
 /** Two frames after the last event: whatever the page was going to draw is drawn. */
 const settle = (page) => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
 const shownReply = (page) => page.locator('.assistant-bubble').first().textContent();

@@ -124,7 +124,7 @@ describe('messages in both directions', () => {
           'int main() {\n    return 0;\n}',
         ]);
 
-        await page.waitForFunction(() => document.querySelectorAll('[title="Helpful"]').length === 1, null, { timeout: 30000 });
+        await page.waitForFunction(() => document.querySelectorAll('[data-feedback="up"]').length === 1, null, { timeout: 30000 });
         const heading = page.locator('.assistant-bubble h2');
         assert.ok(inOrder(await lettersOf(heading)), 'C++ in the reply heading');
 

@@ -7,10 +7,15 @@
 // Usage: node tests/page/layout_browser_test.mjs [BUILD_DIR]   (or LOOMI_BUILD_DIR; default build/)
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { join } from 'node:path';
+import { readFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { servePage, shotsDir } from './browser_support.mjs';
 import { DEMO_REPLY } from './demo_reply.mjs';
 import { coreStandIn, FIRST_RUN_DONE } from './page_fixtures.mjs';
+
+const locales = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'frontend', 'src', 'locales');
+const wordsOf = (language) => JSON.parse(readFileSync(join(locales, `${language}.json`), 'utf8'));
 
 const SMALL = { width: 800, height: 600 };
 const LARGE = { width: 1200, height: 800 };
@@ -84,11 +89,12 @@ describe('the page at the smallest and a common window size', () => {
     it(`starts each first-run screen at its top with its main button on screen at 800×600 (${language})`, async () => {
       const { context, page, problems } = await open(SMALL, coreStandIn({ storage: { quorvex_ui_language: language } }));
       try {
-        const accept = page.getByRole('button', { name: 'I Understand — Continue' });
+        const words = wordsOf(language);
+        const accept = page.getByRole('button', { name: words['privacy.accept'] });
         await accept.waitFor();
         assert.equal((await placement(accept)).inside, true, 'consent button on screen');
-        assert.equal((await placement(page.getByRole('heading', { name: 'Your Privacy Matters' }))).inside, true);
-        await page.getByRole('button', { name: '▼ Show full details' }).click();
+        assert.equal((await placement(page.getByRole('heading', { name: words['privacy.title'] }))).inside, true);
+        await page.getByRole('button', { name: words['privacy.showDetails'] }).click();
         assert.equal((await placement(accept)).inside, true, 'consent button on screen with the details open');
         assert.deepEqual(await documentScroll(page), { top: 0, overflow: 0 });
         await picture(page, `30-privacy-800x600-${language}`);
@@ -153,7 +159,7 @@ describe('the page at the smallest and a common window size', () => {
         await page.locator('#composer').fill('Hello there');
         await page.locator('#composer').press('Enter');
         await page.getByTestId('credits-badge').waitFor();
-        await page.waitForFunction(() => document.querySelectorAll('[title="Helpful"]').length === 1, null, { timeout: 30000 });
+        await page.waitForFunction(() => document.querySelectorAll('[data-feedback="up"]').length === 1, null, { timeout: 30000 });
 
         const rows = await headerRows(page);
         assert.ok(rows.items >= 10, `header items drawn: ${rows.items}`);
@@ -207,7 +213,7 @@ describe('the page at the smallest and a common window size', () => {
         // browser may keep its first lines in view), and offers a way down instead.
         const offer = page.getByTestId('new-messages');
         await offer.waitFor({ timeout: 15000 });
-        await page.waitForFunction((n) => document.querySelectorAll('[title="Helpful"]').length === n, index + 1, { timeout: 30000 });
+        await page.waitForFunction((n) => document.querySelectorAll('[data-feedback="up"]').length === n, index + 1, { timeout: 30000 });
         const left = await list.evaluate((element) => element.scrollHeight - element.scrollTop - element.clientHeight);
         assert.ok(left > 600, `the list stayed above the end of the reply (${left}px below)`);
         assert.equal(await sent.evaluate((article) => {

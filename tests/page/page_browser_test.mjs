@@ -115,7 +115,7 @@ describe('the page in a browser without the desktop core', () => {
       const root = await page.evaluate(() => [document.documentElement.lang, document.documentElement.dir]);
       assert.deepEqual(root, ['ar', 'rtl']);
       await shoot(page, '08-welcome-arabic');
-      await page.getByRole('button', { name: 'Start Chatting' }).click();
+      await page.getByRole('button', { name: 'ابدأ المحادثة' }).click();
       await page.getByTestId('settings-drawer').waitFor();
       await shoot(page, '09-main-arabic');
     } finally {

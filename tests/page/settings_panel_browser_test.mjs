@@ -91,9 +91,7 @@ const focusInside = (page) =>
 async function axeViolations(page) {
   await page.addScriptTag({ path: AXE });
   return page.evaluate(async () => {
-    // The usage panel's credit bar has no name of its own yet (the panel is not this test's): left out until it has.
-    const context = { include: [['[role=dialog]']], exclude: [['#usage-heading ~ * [role=progressbar]']] };
-    const result = await window.axe.run(context, { runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'best-practice'] } });
+    const result = await window.axe.run('[role=dialog]', { runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'best-practice'] } });
     return result.violations.flatMap((violation) => violation.nodes.map((node) => `${violation.id}: ${node.target.join(' ')}`));
   });
 }

@@ -45,7 +45,7 @@ async function chatWithOneReply(storage = {}) {
   const composer = page.getByPlaceholder(words['input.placeholderConnected']);
   await composer.fill('What is a closure?');
   await composer.press('Enter');
-  await page.waitForFunction(() => document.querySelectorAll('[title="Helpful"]').length === 1);
+  await page.waitForFunction(() => document.querySelectorAll('[data-feedback="up"]').length === 1);
   return session;
 }
 

@@ -97,10 +97,10 @@ function AssistantMessage({ message, streaming, index, onFeedback }: Props & { s
       {!streaming && <ReplyFacts message={message} />}
       {!streaming && (
         <div className="mt-1 flex gap-1 px-1">
-          <button type="button" title={t('feedback.helpful', 'Helpful')} className="feedback-button" onClick={() => onFeedback('up', index)}>
+          <button type="button" data-feedback="up" title={t('feedback.helpful', 'Helpful')} className="feedback-button" onClick={() => onFeedback('up', index)}>
             👍
           </button>
-          <button type="button" title={t('feedback.notHelpful', 'Not helpful')} className="feedback-button" onClick={() => onFeedback('down', index)}>
+          <button type="button" data-feedback="down" title={t('feedback.notHelpful', 'Not helpful')} className="feedback-button" onClick={() => onFeedback('down', index)}>
             👎
           </button>
         </div>

@@ -20,9 +20,10 @@ async function mainView(options: FakeCoreOptions, storage: Record<string, string
 
 async function checkOllama() {
   fireEvent.click(screen.getByRole('button', { name: /Settings/ }));
+  fireEvent.click(await screen.findByRole('tab', { name: 'Local models' }));
   fireEvent.click(await screen.findByRole('button', { name: 'Check connection' }));
   await screen.findByText('Ready');
-  fireEvent.click(screen.getByRole('button', { name: /Settings/ }));
+  fireEvent.click(screen.getByRole('button', { name: 'Close settings' }));
 }
 
 async function sendAndFinish(core: ReturnType<typeof installFakeCore>, prompt: string) {

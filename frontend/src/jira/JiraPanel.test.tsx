@@ -140,6 +140,7 @@ describe('in the settings drawer', () => {
     render(<App />);
     fireEvent.click(await screen.findByRole('button', { name: 'Start Chatting' }));
     fireEvent.click(await screen.findByRole('button', { name: /Settings/ }));
+    fireEvent.click(await screen.findByRole('tab', { name: 'Jira' }));
     await screen.findByRole('heading', { name: /Jira Integration/ });
     fill({ url: SITE, email: 'ada@example.com', token: TOKEN });
     await act(async () => fireEvent.click(button('Save & Verify')));
