@@ -41,8 +41,9 @@ class JiraInTheRealApplication(WindowTestCase):
             window = MainWindow(app.session)
             window.sign_in(CANARY_KEY)
 
-            # The panel in the settings drawer: site, e-mail and token, then Save & Verify.
+            # The Jira section of the settings: site, e-mail and token, then Save & Verify.
             window.press("Settings", within="header", timeout=10)
+            window.press("Jira", within="[role=tablist]", timeout=10)
             wait_until(lambda: window.shows("Jira Integration"), 10, "the Jira panel")
             window.type_text(f"{PANEL} input[type=url]", self.jira.url + "/")
             window.type_text(f"{PANEL} input[type=email]", EMAIL)

@@ -15,6 +15,9 @@ from contract import secret  # noqa: E402
 from harness import CANARY_KEY as KEY, WindowTestCase, places_holding, wait_until  # noqa: E402
 from main_window import MainWindow  # noqa: E402
 
+# The section of the settings panel on screen (its side list has a "Connection" tab too).
+SHOWN_SECTION = "[role=tabpanel]:not([hidden])"
+
 BUILD_DIR = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
 
 
@@ -41,7 +44,7 @@ class OnboardingInTheRealApplication(WindowTestCase):
             # Connect checks the key with the relay stand-in.
             if not window.press("Connect"):
                 self.assertTrue(window.press("Settings"))
-                window.press("Connect", timeout=10)
+                window.press("Connect", within=SHOWN_SECTION, timeout=10)
             wait_until(lambda: window.shows("Connected to Quorvex API"), 15, "the check")
             self.assertEqual(window.badge(), "Quorvex API")
             self.assertEqual(window.invoke("secret_read", {"name": secret("quorvex_api_key")}), {"ok": KEY},

@@ -47,7 +47,7 @@ describe('the share dialog', () => {
     openDialog();
     expect(screen.getByRole('dialog', { name: 'Share Conversation' })).toBeTruthy();
     expect(screen.getByTestId('share-count').textContent).toBe('2 messages');
-    expect(labels()).toEqual(['Close', '📋 Copy as Text', '📝 Copy as Markdown', '📦 Download JSON', '📄 Download Markdown']);
+    expect(labels()).toEqual(['✕', '📋 Copy as Text', '📝 Copy as Markdown', '📦 Download JSON', '📄 Download Markdown']);
   });
 
   // Each copy button carries the mark of its own copy; the other keeps its words. Arabic reads
