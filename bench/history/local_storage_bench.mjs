@@ -131,6 +131,15 @@ try {
   for (const [name, times] of Object.entries(figures.results)) {
     console.log(`${name.padEnd(72)} ${ms(percentile(times, 0.5)).padStart(10)} ${ms(percentile(times, 0.95)).padStart(10)}`);
   }
+  // The store's goals, which this way of keeping the history is measured against.
+  const goals = [
+    ['read the list, first page of 50', 30],
+    ['save one message (the whole list rewritten)', 2],
+  ];
+  for (const [name, goal] of goals) {
+    const p95 = percentile(figures.results[name], 0.95);
+    console.log(`${name}: p95 ${ms(p95)} against the store's goal of ${goal} ms: ${(p95 / goal).toFixed(1)}x`);
+  }
 } finally {
   await browser.close();
   server.close();

@@ -21,6 +21,9 @@
 #include <string_view>
 #include <vector>
 
+#include <unistd.h>
+
+#include "goal_summary.hpp"
 #include "history_benchmarks.hpp"
 #include "history_file.hpp"
 #include "history_generator.hpp"
@@ -144,7 +147,12 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   register_history_benchmarks(history);
-  benchmark::RunSpecifiedBenchmarks();
+  GoalSummaryReporter reporter({{"list_first_page", 30},
+                                {"search/", 50},
+                                {"save_finished_message", 2},
+                                {"open_long_conversation", 50}},
+                               isatty(STDOUT_FILENO) != 0);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;
 }

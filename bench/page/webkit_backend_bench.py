@@ -32,6 +32,7 @@ from main_window import MainWindow, secret  # noqa: E402
 ROUNDS = int(os.environ.get("ROUNDS", "5"))
 TOKENS = int(os.environ.get("TOKENS", "2000"))
 RATE = float(os.environ.get("RATE", "200"))
+FRAME_WORK_GOAL_MS = 8
 CLAUDE_KEY = "sk-ant-bench-" + "b" * 30
 CLAUDE_MODEL = "claude-sonnet-4-20250514"
 
@@ -148,6 +149,9 @@ def main():
             print(f"A local stream of {TOKENS} tokens at {RATE:.0f} tokens/s ({took:.1f} s): "
                   f"{len(busy)} frames, work median {statistics.median(busy):.2f} ms, "
                   f"p95 {percentile(busy, 0.95):.2f} ms; {drawn} of {TOKENS // 2 + TOKENS % 2} 'Ferris' drawn")
+            # A frame at 60 Hz has 16.7 ms; the page's work should leave half of it to WebKit.
+            print(f"local stream frame work p95 / {FRAME_WORK_GOAL_MS} ms goal: "
+                  f"{percentile(busy, 0.95) / FRAME_WORK_GOAL_MS:.2f}x")
         for proxy in proxies.values():
             proxy.close()
         ollama.close()
