@@ -1,3 +1,4 @@
+import { readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import react from '@vitejs/plugin-react';
 import { build, type LogLevel, type Plugin } from 'vite';
@@ -41,9 +42,27 @@ function companionPage(): Plugin {
   };
 }
 
+// The 34 dictionaries are most of the first script's weight. Vite turns a JSON file with an object
+// at its top into one export per key, written out as a JavaScript object literal, which the
+// engine must parse and build as code before the interface can start. A dictionary is only ever
+// read whole (the text lookup imports each one's default), so it is shipped as one string handed
+// to JSON.parse, which the engine reads several times faster than the same object as code.
+function dictionariesAsJsonStrings(): Plugin {
+  const dictionary = /[\\/]src[\\/]locales[\\/][^\\/]+\.json$/;
+  return {
+    name: 'dictionaries-as-json-strings',
+    enforce: 'post',
+    transform(_code, id) {
+      if (!dictionary.test(id)) return null;
+      const text = JSON.stringify(JSON.parse(readFileSync(id, 'utf8')));
+      return { code: `export default /* #__PURE__ */ JSON.parse(${JSON.stringify(text)});`, map: { mappings: '' } };
+    },
+  };
+}
+
 export default defineConfig({
   ...shared,
-  plugins: [react(), companionPage()],
+  plugins: [react(), companionPage(), dictionariesAsJsonStrings()],
   build: {
     ...shared.build,
     outDir: 'dist',

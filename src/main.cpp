@@ -38,6 +38,8 @@ int main() {
   if (auto installed = logging::install(filter, logging::Destination::standard_output); !installed) {
     abort_with("cannot install logging: " + installed.error());
   }
+  const auto log = logging::logger("quorvex_loomi::startup");
+  log->debug("logging ready");
 
   // 2. The application: the shell with its link opener, shared state and the command handler.
   platform::gtk::GtkShell shell({
@@ -47,6 +49,7 @@ int main() {
   });
   platform::ShellWindowManager windows(shell);
   startup::Core core(environment, shell, platform::secret_service::make_libsecret_store(), &windows);
+  log->debug("core ready");
 
   // 3. The shell configuration, on a thread with an 8 MiB stack.
   std::optional<std::expected<platform::ShellConfig, std::string>> built;
@@ -60,6 +63,7 @@ int main() {
     return 101;
   }
 
+  log->debug("shell configuration ready");
   // 4. The main window and the event loop.
   if (auto ran = shell.run(**built, core.call_handler()); !ran) {
     abort_with("error while running Quorvex: " + ran.error());

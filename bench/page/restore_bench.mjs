@@ -1,16 +1,18 @@
-// Restore benchmark: a saved 500-message conversation of mixed prose and code is reopened from
-// the history in the built page in Chromium. The conversation is in the stand-in core's history,
-// which the page reads through the same history commands as the core's store; opening it is
-// one history_open call. Figures: the time from the click to the first frame that shows it, the
-// renderer's memory before and after (JS heap, DOM nodes, and the resident size of the renderer
-// processes), and what the first paint of the page loads.
+// Restore benchmark: a saved 500-message conversation (MESSAGES=N for another size) of mixed prose
+// and code is reopened from the history in the built page in Chromium. The conversation is in the
+// stand-in core's history, which the page reads through the same history commands as the core's
+// store; a long one opens at its end with its last messages only. Figures: the time from the
+// click to the first frame that shows it, with formatted replies, and with its last screen (the
+// list at its end, the last reply formatted); the renderer's memory before and after (JS heap,
+// DOM nodes, and the resident size of the renderer processes), and what the first paint of the
+// page loads.
 //
-// Usage: node bench/page/restore_bench.mjs [BUILD_DIR | --dist=frontend/dist]
+// Usage: [MESSAGES=N] node bench/page/restore_bench.mjs [BUILD_DIR | --dist=frontend/dist]
 // Figures only: nothing here passes or fails.
 import { readFileSync } from 'node:fs';
 import { benchCore, distFromArgs, launch, median, ms, openPage, serve } from './bench_support.mjs';
 
-const MESSAGES = 500;
+const MESSAGES = Number(process.env.MESSAGES ?? 500);
 const RUNS = 5;
 
 function conversation() {
@@ -76,7 +78,7 @@ try {
     await page.locator('[data-testid=history-sidebar] li button').first().waitFor();
     const before = await metric();
     const elapsed = await page.evaluate(
-      () =>
+      (last) =>
         new Promise((done) => {
           const row = [...document.querySelectorAll('[data-testid=history-sidebar] li button')][0];
           const start = performance.now();
@@ -94,8 +96,20 @@ try {
           const shown = drawnWith('article');
           // The markdown renderer may still be loading then; this waits for formatted replies.
           const formatted = drawnWith('article .code-block');
-          Promise.all([shown, formatted]).then(done);
+          // The last screen: the list at its end, the conversation's last reply formatted.
+          const lastScreen = new Promise((ready) => {
+            const check = () => {
+              const list = document.querySelector('[data-testid=message-list]');
+              const atEnd = list && list.scrollHeight - list.scrollTop - list.clientHeight < 60;
+              if (atEnd && document.querySelector(`article[data-index="${last}"] .code-block`)) {
+                requestAnimationFrame(() => setTimeout(() => ready(performance.now() - start)));
+              } else requestAnimationFrame(check);
+            };
+            check();
+          });
+          Promise.all([shown, formatted, lastScreen]).then(done);
         }),
+      MESSAGES - 1,
     );
     const drawn = await page.locator('article').count();
     await page.waitForTimeout(500);
@@ -108,7 +122,7 @@ try {
     const atEnd = await page.locator('article').evaluateAll((articles) => articles.map((article) => Number(article.dataset.index)));
     times.push(elapsed[1]);
     console.log(
-      `run ${run + 1}: first message drawn after ${ms(elapsed[0])}, formatted after ${ms(elapsed[1])}; ${drawn} of ${MESSAGES} messages drawn; ` +
+      `run ${run + 1}: first message drawn after ${ms(elapsed[0])}, formatted after ${ms(elapsed[1])}, last screen after ${ms(elapsed[2])}; ${drawn} of ${MESSAGES} messages drawn; ` +
         `JS heap +${(after.heap - before.heap).toFixed(1)} MiB, DOM nodes +${after.nodes - before.nodes}, renderer RSS +${(after.rss - before.rss).toFixed(1)} MiB; ` +
         `at the end messages ${Math.min(...atEnd)}..${Math.max(...atEnd)} drawn`,
     );

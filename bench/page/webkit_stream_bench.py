@@ -2,15 +2,21 @@
 """Streaming in the real application's WebKit view: a reply of about 100 KB with ten code blocks
 arrives as 2,000 text pieces, one per animation frame, through the page's own "stream-chunk"
 listener, as the reply of the prompt the page has just sent (the relay stand-in holds that prompt
-unanswered, and its query's identifier names the pieces). WebKit has no performance trace to read, so the page measures each frame's main-thread
-busy time itself: from the start of the animation-frame callback that hands over a piece to the
-first task after that frame's rendering update (script, style, layout and paint recording).
-Printed: median and 95th percentile over the first and the last 200 pieces, and their ratio.
+unanswered, and its query's identifier names the pieces). WebKit has no performance trace to read,
+so the page measures each frame's main-thread busy time itself: from the frame's first
+animation-frame callback (the benchmark's, asked for before the page asks for its own) to the
+first task after that frame's rendering update. The window holds the page's callbacks for the
+frame (which apply and draw the piece handed over in the frame before), the handing over of the
+next piece, style, layout and paint. Changes to the conversation made outside every window are
+counted: work the page defers to a task of its own escapes the timing, and the count says so.
+Printed: median and 95th percentile over all pieces, the pieces inside code blocks and the rest,
+and over the first and the last 200 pieces; how often frames came.
 
 Usage: bench/page/webkit_stream_bench.py [BUILD_DIR]   (inside dbus-run-session)
 Figures only: nothing here passes or fails.
 """
 import os
+import re
 import statistics
 import sys
 import tempfile
@@ -43,18 +49,48 @@ STREAM = """
 const [pieces, done] = arguments;
 const bridge = window.__LOOMI_INTERNALS__;
 const busy = [];
+const starts = [];
 let index = 0;
+let start = 0;
+let timing = false;
+let outside = 0;
+let changes = 0;
+// The core gives a prompt up after its time limit: from then on, pieces are no longer drawn.
+let givenUpAt = null;
+const streaming = () => document.querySelector('[data-testid="streaming-cursor"]') !== null;
+new MutationObserver((records) => {
+  changes += records.length;
+  if (!timing) outside += records.length;
+}).observe(document.querySelector('[data-testid="message-list"]'), { subtree: true, childList: true, characterData: true });
+const open = () => {
+  start = performance.now();
+  starts.push(start);
+  timing = true;
+};
+// One frame: the page draws the piece of the frame before, then the next piece is handed over.
 const frame = () => {
-  const start = performance.now();
-  bridge.__dispatch('stream-chunk', { event_type: 'text_delta', query_id: window.__benchQuery, text: pieces[index] });
-  index += 1;
+  const handing = index < pieces.length;
+  if (handing) {
+    // Asked for before the page asks for its own callback, so the next window opens first.
+    requestAnimationFrame(open);
+    bridge.__dispatch('stream-chunk', { event_type: 'text_delta', query_id: window.__benchQuery, text: pieces[index] });
+    index += 1;
+    requestAnimationFrame(frame);
+  }
   setTimeout(() => {
     busy.push(performance.now() - start);
-    if (index < pieces.length) requestAnimationFrame(frame);
-    else requestAnimationFrame(() => requestAnimationFrame(() => done(busy)));
+    timing = false;
+    if (givenUpAt === null && !streaming()) givenUpAt = busy.length - 1;
+    if (!handing) {
+      const drawn = [...document.querySelectorAll('article')].map((article) => article.textContent.length);
+      requestAnimationFrame(() => requestAnimationFrame(() => done({ busy: busy.slice(1), starts, outside, changes, drawn, givenUpAt })));
+    }
   }, 0);
 };
-requestAnimationFrame(frame);
+requestAnimationFrame(() => {
+  open();
+  frame();
+});
 """
 
 
@@ -89,15 +125,34 @@ def main():
                     "query_id: window.__benchQuery, text: '```python\\nx = 1\\n```\\n\\n'});")
         wait_until(lambda: session.poll("return document.querySelector('pre') !== null"), 20, "the code renderer")
         session.set_script_timeout(600_000)
-        busy = session.run_async(STREAM, pieces, timeout=600)
-        rendered = session.run("return [...document.querySelectorAll('article')].map((a) => a.textContent.length)")
-    first, last = busy[:200], busy[-200:]
+        result = session.run_async(STREAM, pieces, timeout=600)
+    busy, starts = result["busy"], result["starts"]
+    if result["givenUpAt"] is not None:
+        # Window n draws piece n - 1: the figures keep the pieces drawn while the reply streamed.
+        print(f"the core gave the prompt up (its time limit) after {result['givenUpAt'] - 1} pieces: "
+              "the figures below hold only those")
+        busy = busy[:max(1, result["givenUpAt"] - 1)]
+    # The window of frame n draws piece n - 1; the pieces inside a fenced block, by where they start.
+    fences = [(match.start(), match.end()) for match in re.finditer(r"```python\n.*?```", text, re.S)]
+    in_code = [any(begin <= index * size < end for begin, end in fences) for index in range(len(busy))]
+    code = [value for value, inside in zip(busy, in_code) if inside]
+    prose = [value for value, inside in zip(busy, in_code) if not inside]
+    gaps = [after - before for before, after in zip(starts, starts[1:])]
+
+    def figures(values):
+        return f"median {statistics.median(values):.2f} ms, p95 {percentile(values, 0.95):.2f} ms"
+
     print(f"WebKitGTK, {len(text) / 1024:.1f} KiB in {len(pieces)} pieces, {BLOCKS} code blocks; "
-          f"text of the messages now {rendered} characters")
-    print(f"first 200: median {statistics.median(first):.2f} ms, p95 {percentile(first, 0.95):.2f} ms")
-    print(f"last 200:  median {statistics.median(last):.2f} ms, p95 {percentile(last, 0.95):.2f} ms")
-    print(f"last / first: median {statistics.median(last) / statistics.median(first):.2f}x, "
-          f"p95 {percentile(last, 0.95) / percentile(first, 0.95):.2f}x")
+          f"text of the messages now {result['drawn']} characters")
+    print(f"all {len(busy)} pieces: {figures(busy)}")
+    print(f"in code blocks ({len(code)}): {figures(code)}; elsewhere ({len(prose)}): {figures(prose)}")
+    print(f"first 200: {figures(busy[:200])}")
+    print(f"last 200:  {figures(busy[-200:])}")
+    print(f"last / first: median {statistics.median(busy[-200:]) / statistics.median(busy[:200]):.2f}x, "
+          f"p95 {percentile(busy[-200:], 0.95) / percentile(busy[:200], 0.95):.2f}x")
+    print(f"frames came every {statistics.median(gaps):.1f} ms (median), {percentile(gaps, 0.95):.1f} ms (p95); "
+          f"{(starts[-1] - starts[0]) / 1000:.1f} s in all")
+    print(f"changes to the conversation outside the timed windows: {result['outside']} of {result['changes']}")
 
 
 if __name__ == "__main__":

@@ -76,6 +76,8 @@ const WRAPPERS: Record<string, () => Promise<unknown>> = {
   listConversations: () => historyCommands.listConversations({ offset: 50, limit: 50 }),
   'listConversations with a title filter': () => historyCommands.listConversations({ titleFilter: 'rust', offset: 0, limit: 50 }),
   openConversation: () => historyCommands.openConversation('thread-1-abc'),
+  openConversationEnd: () => historyCommands.openConversationEnd('thread-1-abc', 150),
+  readMessages: () => historyCommands.readMessages('thread-1-abc', 850, 200),
   saveMessages: () =>
     historyCommands.saveMessages('thread-1-abc', 0, [
       { role: 'user', content: 'hi', status: 'done' },

@@ -48,6 +48,23 @@ std::u32string trimmed(std::string_view text) {
   return points;
 }
 
+// The message in columns `first`… of a row over `message_columns`.
+HistoryMessage message_at(const SqliteStatement& row, int first) {
+  HistoryMessage message{.role = row.column_string(first),
+                         .content = row.column_string(first + 1),
+                         .query_id = row.column_optional_text(first + 2),
+                         .status = row.column_string(first + 3),
+                         .input_tokens = {},
+                         .output_tokens = {},
+                         .cost = row.column_optional_double(first + 6),
+                         .model = row.column_optional_text(first + 7),
+                         .tokens_per_second = row.column_optional_double(first + 8)};
+  // Counts are written from unsigned numbers and never below zero.
+  if (auto input = row.column_optional_int64(first + 4)) message.input_tokens = *input;
+  if (auto output = row.column_optional_int64(first + 5)) message.output_tokens = *output;
+  return message;
+}
+
 // The messages of one conversation, in order, as ConversationMessage records.
 SqliteResult<Json> conversation_messages(SqliteStatement& statement, std::string_view id) {
   statement.reset();
@@ -58,30 +75,60 @@ SqliteResult<Json> conversation_messages(SqliteStatement& statement, std::string
     auto row = statement.step();
     if (!row) return std::unexpected(std::move(row.error()));
     if (!*row) break;
-    HistoryMessage message{.role = statement.column_string(0),
-                           .content = statement.column_string(1),
-                           .query_id = statement.column_optional_text(2),
-                           .status = statement.column_string(3),
-                           .input_tokens = {},
-                           .output_tokens = {},
-                           .cost = statement.column_optional_double(6),
-                           .model = statement.column_optional_text(7),
-                           .tokens_per_second = statement.column_optional_double(8)};
-    // Counts are written from unsigned numbers and never below zero.
-    if (auto input = statement.column_optional_int64(4)) message.input_tokens = *input;
-    if (auto output = statement.column_optional_int64(5)) message.output_tokens = *output;
-    messages.push_back(conversation_message_json(message));
+    messages.push_back(conversation_message_json(message_at(statement, 0)));
   }
   return messages;
 }
+
+constexpr std::string_view message_columns =
+    "role, content, query_id, status, input_tokens, output_tokens, cost, model, tokens_per_second";
 
 constexpr std::string_view messages_of_conversation =
     "SELECT role, content, query_id, status, input_tokens, output_tokens, cost, model, "
     "tokens_per_second FROM messages WHERE conversation_id = ?1 ORDER BY position";
 
+// The `limit` messages just before position ?2, read backwards along the (conversation_id,
+// position) index and put back in order, so a page near the end of a long conversation costs
+// what its own rows cost.
+constexpr std::string_view page_of_conversation =
+    "SELECT * FROM (SELECT position, {} FROM messages WHERE conversation_id = ?1 AND position < ?2 "
+    "ORDER BY position DESC LIMIT ?3) ORDER BY position";
+
+struct MessagePage {
+  std::int64_t start;
+  Json messages;
+};
+
+// The page of at most `limit` messages ending just before `before` (the end when absent), and
+// the position of its first; a page that is empty starts at the position asked for (or the end).
+SqliteResult<MessagePage> message_page(SqliteDatabase& database, std::string_view id,
+                                       std::int64_t message_count,
+                                       std::optional<std::uint32_t> before, std::uint32_t limit) {
+  const std::int64_t end = before ? std::min<std::int64_t>(*before, message_count) : message_count;
+  auto statement = database.prepare(fmt::format(page_of_conversation, message_columns));
+  if (!statement) return std::unexpected(std::move(statement.error()));
+  SqliteResult<void> bound = statement->bind_text(1, id);
+  if (bound) bound = statement->bind_int64(2, end);
+  if (bound) bound = statement->bind_int64(3, limit);
+  if (!bound) return std::unexpected(std::move(bound.error()));
+  Json messages = Json::array();
+  std::optional<std::int64_t> start;
+  while (true) {
+    auto row = statement->step();
+    if (!row) return std::unexpected(std::move(row.error()));
+    if (!*row) break;
+    if (!start) start = statement->column_int64(0);
+    messages.push_back(conversation_message_json(message_at(*statement, 1)));
+  }
+  return MessagePage{start.value_or(end), std::move(messages)};
+}
+
 constexpr std::string_view thread_columns =
     "id, title, created_at, updated_at, provider, model, system_prompt, input_tokens, "
-    "output_tokens, cost FROM conversations";
+    "output_tokens, cost, message_count FROM conversations";
+
+// Column 10 of a row over `thread_columns`.
+std::int64_t message_count_of(const SqliteStatement& row) { return row.column_int64(10); }
 
 ThreadHeader thread_header(const SqliteStatement& row) {
   ThreadHeader header{.id = row.column_string(0),
@@ -147,10 +194,19 @@ std::expected<Json, std::string> HistoryStore::list(std::optional<std::string> t
   return answer;
 }
 
-std::expected<Json, std::string> HistoryStore::open_conversation(std::string_view id) {
+std::expected<Json, std::string> HistoryStore::open_conversation(
+    std::string_view id, std::optional<std::uint32_t> tail) {
   if (auto checked = check_conversation_id(id); !checked) return std::unexpected(checked.error());
   auto database = state_->readable();
   if (!database) return std::unexpected(std::move(database.error()));
+  // One read transaction: the header and the messages are one moment of the conversation.
+  auto snapshot = (*database)->execute("BEGIN");
+  if (!snapshot) return std::unexpected(read_failure(snapshot.error()));
+  struct EndRead {
+    SqliteDatabase* database;
+    ~EndRead() { (void)database->execute("COMMIT"); }
+  } end_read{*database};
+
   auto header = (*database)->prepare(fmt::format("SELECT {} WHERE id = ?1", thread_columns));
   if (!header) return std::unexpected(read_failure(header.error()));
   (void)header->bind_text(1, id);
@@ -160,11 +216,50 @@ std::expected<Json, std::string> HistoryStore::open_conversation(std::string_vie
     return std::unexpected("There is no saved conversation with the id " + app::echoed_text(id) + ".");
   const ThreadHeader thread = thread_header(*header);
 
+  if (tail) {
+    const std::int64_t count = message_count_of(*header);
+    auto page = message_page(**database, id, count, std::nullopt, *tail);
+    if (!page) return std::unexpected(read_failure(page.error()));
+    Json answer = chat_thread_json(thread, std::move(page->messages));
+    answer["start"] = page->start;
+    answer["messageCount"] = count;
+    return answer;
+  }
   auto statement = (*database)->prepare(messages_of_conversation);
   if (!statement) return std::unexpected(read_failure(statement.error()));
   auto messages = conversation_messages(*statement, id);
   if (!messages) return std::unexpected(read_failure(messages.error()));
   return chat_thread_json(thread, std::move(*messages));
+}
+
+std::expected<Json, std::string> HistoryStore::read_messages(std::string_view id,
+                                                             std::optional<std::uint32_t> before,
+                                                             std::uint32_t limit) {
+  if (auto checked = check_conversation_id(id); !checked) return std::unexpected(checked.error());
+  auto database = state_->readable();
+  if (!database) return std::unexpected(std::move(database.error()));
+  auto snapshot = (*database)->execute("BEGIN");
+  if (!snapshot) return std::unexpected(read_failure(snapshot.error()));
+  struct EndRead {
+    SqliteDatabase* database;
+    ~EndRead() { (void)database->execute("COMMIT"); }
+  } end_read{*database};
+
+  auto counted = (*database)->prepare("SELECT message_count FROM conversations WHERE id = ?1");
+  if (!counted) return std::unexpected(read_failure(counted.error()));
+  (void)counted->bind_text(1, id);
+  auto found = counted->step();
+  if (!found) return std::unexpected(read_failure(found.error()));
+  if (!*found)
+    return std::unexpected("There is no saved conversation with the id " + app::echoed_text(id) + ".");
+  const std::int64_t count = counted->column_int64(0);
+  auto page = message_page(**database, id, count, before, limit);
+  if (!page) return std::unexpected(read_failure(page.error()));
+  Json answer = Json::object();
+  answer["start"] = page->start;
+  answer["messages"] = std::move(page->messages);
+  answer["messageCount"] = count;
+  return answer;
 }
 
 std::expected<Json, std::string> HistoryStore::export_all() {

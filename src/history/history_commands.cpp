@@ -18,6 +18,9 @@ constexpr std::uint32_t default_list_limit = 50;
 constexpr std::uint32_t max_list_limit = 500;
 constexpr std::uint32_t default_search_limit = 50;
 constexpr std::uint32_t max_search_limit = 200;
+// A page of messages when the page names no size. No upper bound: `history_open` without a tail
+// answers every message anyway, and a search hit far back needs every message after it.
+constexpr std::uint32_t default_page_limit = 200;
 
 // Each command is a coroutine taking its values by value: it outlives the registration call.
 awaitable<Outcome> on_store(HistoryService* service, HistoryService::StoreWork work) {
@@ -41,9 +44,20 @@ awaitable<Outcome> history_list(HistoryService* service, std::optional<std::stri
   });
 }
 
-awaitable<Outcome> history_open(HistoryService* service, std::string id) {
-  return on_store(service, [id = std::move(id)](HistoryStore& store, std::int64_t) {
-    return store.open_conversation(id);
+awaitable<Outcome> history_open(HistoryService* service, std::string id,
+                                std::optional<std::uint32_t> tail) {
+  return on_store(service, [id = std::move(id), tail](HistoryStore& store, std::int64_t) {
+    return store.open_conversation(id, tail);
+  });
+}
+
+awaitable<Outcome> history_messages(HistoryService* service, std::string id,
+                                    std::optional<std::uint32_t> before_position,
+                                    std::optional<std::uint32_t> limit) {
+  return on_store(service, [id = std::move(id), before_position,
+                            limit = limit.value_or(default_page_limit)](HistoryStore& store,
+                                                                        std::int64_t) {
+    return store.read_messages(id, before_position, limit);
   });
 }
 
@@ -109,10 +123,17 @@ void register_history_commands(app::CommandRegistry& registry, HistoryService& s
                 std::optional<std::uint32_t> offset, std::optional<std::uint32_t> limit) {
         return history_list(history, std::move(title_filter), offset, limit);
       });
-  registry.add_async<std::string>("history_open", {"id"},
-                                  [history](app::CommandContext, std::string id) {
-                                    return history_open(history, std::move(id));
-                                  });
+  registry.add_async<std::string, std::optional<std::uint32_t>>(
+      "history_open", {"id", "tail"},
+      [history](app::CommandContext, std::string id, std::optional<std::uint32_t> tail) {
+        return history_open(history, std::move(id), tail);
+      });
+  registry.add_async<std::string, std::optional<std::uint32_t>, std::optional<std::uint32_t>>(
+      "history_messages", {"id", "beforePosition", "limit"},
+      [history](app::CommandContext, std::string id, std::optional<std::uint32_t> before_position,
+                std::optional<std::uint32_t> limit) {
+        return history_messages(history, std::move(id), before_position, limit);
+      });
   registry.add_async<std::string, std::uint32_t, std::vector<HistoryMessage>,
                      std::optional<ChatSettings>>(
       "history_save_messages", {"conversationId", "startPosition", "messages", "settings"},

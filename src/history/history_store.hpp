@@ -72,8 +72,17 @@ class HistoryStore {
   // {"conversations": [ConversationSummary], "matching": n, "total": n}, newest first.
   std::expected<Json, std::string> list(std::optional<std::string> title_filter,
                                         std::uint32_t offset, std::uint32_t limit);
-  // A ChatThread; fails when there is none of that id.
-  std::expected<Json, std::string> open_conversation(std::string_view id);
+  // A ChatThread; fails when there is none of that id. With `tail`, the thread holds only its
+  // last `tail` messages, and says where they start ("start") and how many there are in all
+  // ("messageCount").
+  std::expected<Json, std::string> open_conversation(std::string_view id,
+                                                     std::optional<std::uint32_t> tail = {});
+  // {"start", "messages", "messageCount"}: the `limit` messages just before position `before`
+  // (the end when absent), in order, as ConversationMessage records; "start" is the position of
+  // the first.
+  std::expected<Json, std::string> read_messages(std::string_view id,
+                                                 std::optional<std::uint32_t> before,
+                                                 std::uint32_t limit);
   // {"id", "message_count"}: writes `messages` at positions `start`… in one transaction, and
   // `settings`, when given, in the same one (they replace the stored ones).
   std::expected<Json, std::string> save_messages(std::string_view id, std::uint32_t start,

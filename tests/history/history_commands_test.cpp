@@ -163,6 +163,89 @@ TEST_F(HistoryCommands, ListsPageByPageWithATitleFilterIgnoringCase) {
   EXPECT_EQ(ids, (std::vector<std::string>{"thread-4", "thread-2", "thread-0"}));
 }
 
+// What a page of messages is asked with, and the positions it answers.
+struct PageCase {
+  std::string label;
+  Json arguments;  // besides the id
+  std::int64_t start;
+  std::vector<int> positions;
+};
+
+void PrintTo(const PageCase& page, std::ostream* out) { *out << page.label; }
+
+class MessagePages : public HistoryCommands, public ::testing::WithParamInterface<PageCase> {
+ protected:
+  static constexpr int count = 9;
+  static constexpr std::string_view id = "thread-1700000000000-pages";
+
+  void SetUp() override {
+    Json messages = Json::array();
+    for (int position = 0; position < count; ++position) {
+      messages.push_back(Json{{"role", position % 2 == 0 ? "user" : "assistant"},
+                              {"content", "message " + std::to_string(position)}});
+    }
+    ok("history_save_messages",
+       Json{{"conversationId", id}, {"startPosition", 0}, {"messages", std::move(messages)}});
+  }
+
+  // The position each message of an answer was saved at, read back from its text.
+  static std::vector<int> positions_of(const Json& messages) {
+    std::vector<int> positions;
+    for (const auto& message : messages)
+      positions.push_back(std::stoi(message.at("content").get<std::string>().substr(8)));
+    return positions;
+  }
+};
+
+TEST_P(MessagePages, AnswerTheMessagesJustBeforeThePositionInOrder) {
+  Json arguments = GetParam().arguments;
+  arguments["id"] = id;
+  const Json page = ok("history_messages", arguments);
+  EXPECT_EQ(keys(page).dump(), R"(["start","messages","messageCount"])");
+  EXPECT_EQ(page.at("messageCount"), count);
+  EXPECT_EQ(page.at("start"), GetParam().start);
+  EXPECT_EQ(positions_of(page.at("messages")), GetParam().positions);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, MessagePages,
+    ::testing::Values(
+        PageCase{"the_end_by_default", Json::object(), 0, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+        PageCase{"the_last_three", Json{{"limit", 3}}, 6, {6, 7, 8}},
+        PageCase{"three_before_six", Json{{"beforePosition", 6}, {"limit", 3}}, 3, {3, 4, 5}},
+        PageCase{"cut_at_the_start", Json{{"beforePosition", 2}, {"limit", 3}}, 0, {0, 1}},
+        PageCase{"nothing_before_the_first", Json{{"beforePosition", 0}, {"limit", 3}}, 0, {}},
+        PageCase{"beyond_the_end_reads_as_the_end", Json{{"beforePosition", 40}, {"limit", 2}}, 7,
+                 {7, 8}},
+        PageCase{"a_limit_of_zero", Json{{"beforePosition", 5}, {"limit", 0}}, 5, {}}),
+    [](const ::testing::TestParamInfo<PageCase>& param_info) { return param_info.param.label; });
+
+TEST_F(MessagePages, OpeningWithATailGivesTheLastMessagesWhereTheyStartAndTheCount) {
+  const Json whole = ok("history_open", Json{{"id", id}});
+  const Json tail = ok("history_open", Json{{"id", id}, {"tail", 4}});
+  EXPECT_EQ(keys(tail).dump(),
+            R"(["id","title","messages","createdAt","updatedAt","start","messageCount"])");
+  EXPECT_EQ(tail.at("start"), 5);
+  EXPECT_EQ(tail.at("messageCount"), count);
+  EXPECT_EQ(positions_of(tail.at("messages")), (std::vector<int>{5, 6, 7, 8}));
+  // The same records as the whole conversation's, and the same header.
+  for (int offset = 0; offset < 4; ++offset)
+    EXPECT_EQ(tail.at("messages").at(offset), whole.at("messages").at(5 + offset));
+  EXPECT_EQ(tail.at("title"), whole.at("title"));
+  // Without a tail the answer is what it always was.
+  EXPECT_FALSE(whole.contains("start"));
+  EXPECT_EQ(whole.at("messages").size(), static_cast<std::size_t>(count));
+
+  // A save at an absolute position after a partial read is found where it was written.
+  ok("history_save_messages",
+     Json{{"conversationId", id},
+          {"startPosition", count},
+          {"messages", Json::array({Json{{"role", "user"}, {"content", "message 9"}}})}});
+  const Json after = ok("history_open", Json{{"id", id}, {"tail", 2}});
+  EXPECT_EQ(after.at("messageCount"), count + 1);
+  EXPECT_EQ(positions_of(after.at("messages")), (std::vector<int>{8, 9}));
+}
+
 struct Refusal {
   std::string label;
   std::string command;
@@ -237,6 +320,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "no saved conversation"},
         Refusal{"open_unknown", "history_open", Json{{"id", "thread-9-z"}},
                 "no saved conversation"},
+        Refusal{"open_tail_of_unknown", "history_open", Json{{"id", "thread-9-z"}, {"tail", 5}},
+                "no saved conversation"},
+        Refusal{"page_of_unknown", "history_messages", Json{{"id", "thread-9-z"}},
+                "no saved conversation"},
+        Refusal{"page_limit_not_a_number", "history_messages",
+                Json{{"id", "thread-1-a"}, {"limit", "all"}}, "`limit`"},
         Refusal{"import_not_a_list", "history_import", Json{{"threads", Json{{"id", "x"}}}},
                 "not a list"}),
     [](const ::testing::TestParamInfo<Refusal>& param_info) { return param_info.param.label; });

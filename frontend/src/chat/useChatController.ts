@@ -5,6 +5,7 @@
 // goes on into that conversation, kept here and written to the history, while the new chat is
 // free for a prompt of its own.
 import { useCallback, useEffect, useRef } from 'react';
+import { flushSync } from 'react-dom';
 import type { TFunction } from 'i18next';
 import { failureText, isNative } from '../bridge';
 import { onStreamChunk } from '../commands';
@@ -15,6 +16,7 @@ import type { BackendState, Provider, SendContext } from '../backends/provider';
 import { providerOf } from '../backends/registry';
 import { isRelayUnreachable } from '../failures/readableFailure';
 import { newConversationId } from '../history/conversationId';
+import { storedMessagesBefore } from '../history/earlierMessages';
 import {
   applyChunks,
   chunkEffect,
@@ -52,6 +54,8 @@ export interface ChatState {
   streamNotice: string | null;
   showSettings: boolean;
   settingsFocus: SettingsFocus;
+  /** How many of the open conversation's stored messages come before `messages[0]`, not loaded yet. */
+  earlierCount?: number;
 }
 
 interface Options {
@@ -168,6 +172,11 @@ export function useChatController({ state, update, t, jiraHook, backends = NO_BA
     }
   }, [update, errorMessageFor, setPhase, log, applyAway]);
 
+  // Pieces are drawn within the frame that applies them: rendered at once inside the
+  // animation-frame callback, they are laid out and painted in that frame's rendering update,
+  // rather than one frame later after a task React would schedule for itself.
+  const flushOnFrame = useCallback(() => flushSync(flush), [flush]);
+
   const handleChunk = useCallback(
     (chunk: StreamChunk) => {
       // Chunks of a stopped query, or of one this page did not send, are dropped as they come.
@@ -184,12 +193,12 @@ export function useChatController({ state, update, t, jiraHook, backends = NO_BA
       }
       if (!scheduled.current) {
         scheduled.current = {
-          frame: typeof requestAnimationFrame === 'function' ? requestAnimationFrame(flush) : 0,
-          timer: setTimeout(flush, FLUSH_AT_LATEST_MS),
+          frame: typeof requestAnimationFrame === 'function' ? requestAnimationFrame(flushOnFrame) : 0,
+          timer: setTimeout(flushOnFrame, FLUSH_AT_LATEST_MS),
         };
       }
     },
-    [flush],
+    [flush, flushOnFrame],
   );
 
   // Renewed with the handler, which changes with the language of the error messages.
@@ -259,7 +268,14 @@ export function useChatController({ state, update, t, jiraHook, backends = NO_BA
         return;
       }
 
-      const conversation = conversationFor(before.messages);
+      // A long conversation opened at its end still sends all of itself. Should the store fail
+      // to answer, the prompt still goes, with the part of the conversation on screen.
+      const earlierCount = before.earlierCount ?? 0;
+      const earlier =
+        before.conversationId !== null && earlierCount > 0
+          ? await storedMessagesBefore(before.conversationId, earlierCount).catch(() => [])
+          : [];
+      const conversation = conversationFor(earlier.length === 0 ? before.messages : [...earlier, ...before.messages]);
       log('request', sendingLogMessage(text), { conversationLength: conversation.length });
       setPhase('thinking', { requestStartTime: Date.now(), streamNotice: null });
       try {

@@ -4,12 +4,13 @@
 // itself, except the status, which answers what a machine without the store would report.
 import { invoke, isNative, unavailable } from '../bridge';
 import { commandName } from '../contract';
-import type { ChatSettings, ChatThread, UsageTotals } from '../domain';
+import type { ChatSettings, ChatThread, ConversationMessage, UsageTotals } from '../domain';
 
 const COMMAND = {
   status: commandName('history_status'),
   list: commandName('history_list'),
   open: commandName('history_open'),
+  messages: commandName('history_messages'),
   saveMessages: commandName('history_save_messages'),
   rename: commandName('history_rename'),
   remove: commandName('history_delete'),
@@ -104,6 +105,29 @@ export function listConversations({ titleFilter, offset, limit }: ListOptions): 
 
 export function openConversation(id: string): Promise<ChatThread> {
   return call('openConversation', COMMAND.open, { id });
+}
+
+/** A conversation opened at its end: its last messages, where they start, and how many it has. */
+export interface ConversationEnd extends ChatThread {
+  start: number;
+  messageCount: number;
+}
+
+/** Opens conversation `id` with only its last `tail` messages. */
+export function openConversationEnd(id: string, tail: number): Promise<ConversationEnd> {
+  return call('openConversationEnd', COMMAND.open, { id, tail });
+}
+
+/** Some of a conversation's messages, in order: the first is at position `start`. */
+export interface MessagePage {
+  start: number;
+  messages: ConversationMessage[];
+  messageCount: number;
+}
+
+/** The `limit` messages of conversation `id` just before position `beforePosition`. */
+export function readMessages(id: string, beforePosition: number, limit: number): Promise<MessagePage> {
+  return call('readMessages', COMMAND.messages, { id, beforePosition, limit });
 }
 
 /**

@@ -217,3 +217,44 @@ describe('writing the open conversation', () => {
     expect(summary()).toEqual([[0, ['Explain closures:done']]]);
   });
 });
+
+describe('a conversation loaded only from some position on', () => {
+  const loaded = [prompt, finished('Closures keep their scope.')];
+  it.each([
+    {
+      what: 'a prompt after the loaded tail',
+      act: (writer: HistoryWriter) => writer.observe('c-1', [...loaded, { role: 'user', content: 'More' }], 900),
+      summary: [[902, ['More:done']]],
+    },
+    {
+      what: 'earlier messages read later, then a change at the end',
+      act: (writer: HistoryWriter) => {
+        const earlier: ConversationMessage[] = [{ role: 'user', content: 'Before' }, finished('Earlier reply')];
+        writer.adoptEarlier('c-1', earlier, 898);
+        writer.observe('c-1', [...earlier, prompt, finished('Closures keep their scope!')], 898);
+      },
+      summary: [[901, ['Closures keep their scope!:done']]],
+    },
+    {
+      what: 'a reply going on after the conversation was left',
+      act: (writer: HistoryWriter) => {
+        writer.observe('c-1', loaded, 900);
+        writer.observe('c-2', []);
+        writer.write('c-1', [...loaded, streaming('Going'), system('Request stopped by user.')].map((message) => (message.streaming ? finished('Going', 'stopped') : message)));
+      },
+      // Left, it has no ledger any more: its loaded part is written again, at its own positions.
+      summary: [[900, ['Explain closures:done', 'Closures keep their scope.:done', 'Going:stopped', 'Request stopped by user.:done']]],
+    },
+    {
+      what: 'leaving it with a reply still streaming',
+      act: (writer: HistoryWriter) => writer.flush('c-1', [...loaded, streaming('Half')], 900),
+      summary: [[902, ['Half:partial']]],
+    },
+  ])('$what is written at absolute positions', async ({ act, summary }) => {
+    const store = harness();
+    store.writer.adopt('c-1', loaded, 900);
+    act(store.writer);
+    await settle();
+    expect(store.summary()).toEqual(summary);
+  });
+});

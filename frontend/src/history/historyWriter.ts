@@ -3,7 +3,9 @@
 // each write carries the messages from the first one not yet written, or changed since, up to the
 // first reply still streaming. Such a reply is written as "partial" at most once per checkpoint
 // interval, and whole when it ends. Writes go one at a time, in order; a failed write stays first
-// in line and is tried again with the next change, or after a pause.
+// in line and is tried again with the next change, or after a pause. A long conversation may be
+// loaded only from some position on (its earlier messages still in the store): each picture of it
+// comes with that position, its offset, and what is written goes to offset + index.
 import type { ConversationMessage } from '../domain';
 import type { HistoryMessage } from './historyCommands';
 import { storedForm } from './storedForm';
@@ -24,6 +26,7 @@ interface Written {
 
 /** What one conversation has in the store, position by position, as far as this page knows. */
 interface Ledger {
+  /** By absolute position; positions before the loaded part are holes. */
   written: Written[];
   /** When the streaming reply may next be written as partial; null while no reply streams. */
   checkpointAt: number | null;
@@ -32,6 +35,8 @@ interface Ledger {
 interface Job {
   id: string;
   messages: readonly ConversationMessage[];
+  /** The position of `messages[0]` in the conversation. */
+  offset: number;
   /** Everything, a streaming reply as partial: the conversation is being left. */
   flush: boolean;
 }
@@ -54,8 +59,10 @@ export class HistoryWriter {
   private readonly ledgers = new Map<string, Ledger>();
   private readonly queue: Job[] = [];
   private readonly forgotten = new Set<string>();
+  /** Where each conversation's loaded part starts, as last seen; kept when its ledger goes, for a reply that goes on after it was left. */
+  private readonly offsets = new Map<string, number>();
   private readonly now: () => number;
-  private open: { id: string; messages: readonly ConversationMessage[] } | null = null;
+  private open: { id: string; messages: readonly ConversationMessage[]; offset: number } | null = null;
   private inFlight: Promise<unknown> | null = null;
   /** The job being written and the picture of it that went out. */
   private sending: { job: Job; messages: readonly ConversationMessage[] } | null = null;
@@ -68,30 +75,33 @@ export class HistoryWriter {
     this.now = hooks.now ?? Date.now;
   }
 
-  /** The open conversation as it now stands: what became final is written. */
-  observe(id: string | null, messages: readonly ConversationMessage[]): void {
+  /** The open conversation as it now stands, loaded from position `offset` on: what became final is written. */
+  observe(id: string | null, messages: readonly ConversationMessage[], offset = 0): void {
     const left = this.open?.id;
-    this.open = id === null ? null : { id, messages };
+    this.open = id === null ? null : { id, messages, offset };
     if (left !== undefined && left !== id) this.release(left);
-    if (id !== null) this.enqueue({ id, messages, flush: false });
+    if (id !== null) this.enqueue({ id, messages, offset, flush: false });
   }
 
-  /** A conversation that is not open changed (a reply going on after it was left): what became final is written. */
+  /**
+   * A conversation that is not open changed (a reply going on after it was left): what became
+   * final is written, from where its loaded part began when it was last seen.
+   */
   write(id: string, messages: readonly ConversationMessage[]): void {
-    this.enqueue({ id, messages, flush: false });
+    this.enqueue({ id, messages, offset: this.offsets.get(id) ?? 0, flush: false });
   }
 
   /** The conversation is being left: everything not yet written is written, a streaming reply as partial. */
-  flush(id: string, messages: readonly ConversationMessage[]): void {
-    this.enqueue({ id, messages, flush: true });
+  flush(id: string, messages: readonly ConversationMessage[], offset = 0): void {
+    this.enqueue({ id, messages, offset, flush: true });
   }
 
   /**
    * The page is going away: what `flush` would write is sent at once, without waiting for a write
    * in flight, since nothing may run after this.
    */
-  flushNow(id: string, messages: readonly ConversationMessage[]): void {
-    this.flush(id, messages);
+  flushNow(id: string, messages: readonly ConversationMessage[], offset = 0): void {
+    this.flush(id, messages, offset);
     for (const job of this.queue) {
       // What just went out needs no second copy.
       if (this.sending?.job === job && this.sending.messages === job.messages) continue;
@@ -100,10 +110,22 @@ export class HistoryWriter {
     }
   }
 
-  /** `messages` came from the store: they are written as they are. */
-  adopt(id: string, messages: readonly ConversationMessage[]): void {
+  /** `messages` came from the store, from position `offset` on: they are written as they are. */
+  adopt(id: string, messages: readonly ConversationMessage[], offset = 0): void {
     this.forgotten.delete(id);
-    this.ledgers.set(id, { written: messages.map((message) => ({ message, partial: false })), checkpointAt: null });
+    const written: Written[] = [];
+    messages.forEach((message, index) => (written[offset + index] = { message, partial: false }));
+    this.ledgers.set(id, { written, checkpointAt: null });
+    this.offsets.set(id, offset);
+  }
+
+  /** Earlier messages of conversation `id` came from the store, from position `offset` on. */
+  adoptEarlier(id: string, messages: readonly ConversationMessage[], offset: number): void {
+    const ledger = this.ledgers.get(id);
+    if (!ledger) return;
+    messages.forEach((message, index) => {
+      ledger.written[offset + index] ??= { message, partial: false };
+    });
   }
 
   /**
@@ -113,6 +135,7 @@ export class HistoryWriter {
   async forget(id: string): Promise<void> {
     this.forgotten.add(id);
     this.ledgers.delete(id);
+    this.offsets.delete(id);
     for (let index = this.queue.length - 1; index >= 0; index -= 1) {
       if (this.queue[index].id === id) this.queue.splice(index, 1);
     }
@@ -128,10 +151,12 @@ export class HistoryWriter {
 
   private enqueue(job: Job): void {
     if (this.stopped || this.forgotten.has(job.id)) return;
+    this.offsets.set(job.id, job.offset);
     // A newer picture of the conversation last in line replaces the older one: it holds all of it.
     const last = this.queue[this.queue.length - 1];
     if (last && last.id === job.id) {
       last.messages = job.messages;
+      last.offset = job.offset;
       last.flush ||= job.flush;
     } else {
       this.queue.push(job);
@@ -188,14 +213,15 @@ export class HistoryWriter {
   /** What the job still has to write, or null when the store holds all of it that may be written now. */
   private batchFor(job: Job): Batch | null {
     const ledger = this.ledgerOf(job.id);
-    const { messages } = job;
-    let start = 0;
-    while (start < messages.length && start < ledger.written.length && ledger.written[start].message === messages[start]) start += 1;
+    const { messages, offset } = job;
+    let first = 0;
+    while (first < messages.length && ledger.written[offset + first]?.message === messages[first]) first += 1;
+    const start = offset + first;
 
     if (!messages.some((message) => message.streaming === true)) ledger.checkpointAt = null;
     const items: Written[] = [];
-    for (let position = start; position < messages.length; position += 1) {
-      const message = messages[position];
+    for (let index = first; index < messages.length; index += 1) {
+      const message = messages[index];
       if (message.streaming !== true) {
         items.push({ message, partial: false });
         continue;
@@ -213,7 +239,10 @@ export class HistoryWriter {
 
   private record(id: string, batch: Batch): void {
     const ledger = this.ledgers.get(id);
-    if (!ledger || batch.start > ledger.written.length) return;
+    // Only what follows a position known to be written, or starts the loaded part, is recorded:
+    // a ledger renewed while the write was out knows nothing before it.
+    const follows = batch.start === 0 || ledger?.written[batch.start - 1] !== undefined || batch.start === this.offsets.get(id);
+    if (!ledger || !follows) return;
     batch.items.forEach((item, offset) => (ledger.written[batch.start + offset] = item));
     if (batch.items.some((item) => item.partial)) {
       ledger.checkpointAt = this.now() + CHECKPOINT_MS;
@@ -225,7 +254,7 @@ export class HistoryWriter {
     if (ledger.checkpointAt === null) ledger.checkpointAt = this.now() + CHECKPOINT_MS;
     clearTimeout(this.checkpointTimer);
     this.checkpointTimer = setTimeout(() => {
-      if (this.open) this.enqueue({ id: this.open.id, messages: this.open.messages, flush: false });
+      if (this.open) this.enqueue({ id: this.open.id, messages: this.open.messages, offset: this.open.offset, flush: false });
     }, Math.max(0, ledger.checkpointAt - this.now()));
   }
 

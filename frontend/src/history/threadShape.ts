@@ -25,7 +25,13 @@ export function isThread(value: unknown): value is ChatThread {
 }
 
 /** A reply kept while it was still streaming reads back as finished: no stream continues it. */
-export function settled(thread: ChatThread): ChatThread {
+export function settled<Thread extends ChatThread>(thread: Thread): Thread {
   if (!thread.messages.some((message) => message.streaming === true)) return thread;
-  return { ...thread, messages: thread.messages.map((message) => (message.streaming === true ? { ...message, streaming: false } : message)) };
+  return { ...thread, messages: settledMessages(thread.messages) };
+}
+
+/** The same for some of a conversation's messages. */
+export function settledMessages(messages: ConversationMessage[]): ConversationMessage[] {
+  if (!messages.some((message) => message.streaming === true)) return messages;
+  return messages.map((message) => (message.streaming === true ? { ...message, streaming: false } : message));
 }

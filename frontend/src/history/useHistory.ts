@@ -3,16 +3,20 @@
 // deleted. Each action works on the newest state, so a reply that ended in the same moment is
 // written whole. A reply still running when its conversation is left goes on into that
 // conversation (the chat carries it); the chat it leaves for starts empty, with the last choice
-// of model, or the opened conversation's own.
-import { useCallback, useMemo, useRef } from 'react';
+// of model, or the opened conversation's own. A long conversation opens at its end, with only its
+// last messages read; earlier ones are read as the list scrolls towards them, before a search hit
+// among them is shown, and before the conversation is shared.
+import { useCallback, useEffect, useMemo, useRef } from 'react';
 import type { TFunction } from 'i18next';
 import { failureText } from '../bridge';
 import { newChatSettings } from '../backends/lastChoice';
 import type { ChatSettings, ConversationMessage, FoundMessage, RequestPhase, UpdateState } from '../domain';
 import { newConversationId } from './conversationId';
-import { deleteConversation, openConversation } from './historyCommands';
+import { deleteConversation, openConversationEnd } from './historyCommands';
+import { FOUND_MARGIN, messagesBetween, OPENING_MESSAGES } from './earlierMessages';
 import { historyChanges } from './historyChanges';
 import { settled } from './threadShape';
+import { useEarlierMessages } from './useEarlierMessages';
 import { useHistoryStart } from './useHistoryStart';
 import { useHistoryWriter } from './useHistoryWriter';
 
@@ -28,6 +32,10 @@ export interface HistoryState {
   loading: boolean;
   requestPhase: RequestPhase;
   streamNotice: string | null;
+  /** How many of the open conversation's stored messages come before `messages[0]`, not loaded yet. */
+  earlierCount: number;
+  /** The share dialog is asked for: it needs the whole conversation. */
+  shareOpen?: boolean;
 }
 
 /** The chat's side of leaving a conversation while its reply may still run. */
@@ -56,6 +64,13 @@ export function useHistory({ state, update, t, reply = noReply }: Options) {
   const openings = useRef(0);
   const translate = useRef(t);
   translate.current = t;
+  const loadEarlier = useEarlierMessages({ state, update, adopt: writing.adoptEarlier });
+
+  // Sharing shows the whole conversation: what is not loaded yet is read first.
+  const { shareOpen = false, earlierCount, conversationId } = state.current;
+  useEffect(() => {
+    if (shareOpen && earlierCount > 0) void loadEarlier(0);
+  }, [shareOpen, earlierCount, conversationId, loadEarlier]);
 
   /** The change that leaves the open conversation for an empty one. */
   const leaving = useCallback(
@@ -64,6 +79,7 @@ export function useHistory({ state, update, t, reply = noReply }: Options) {
       return {
         ...reply.leftBehind(current),
         messages: [],
+        earlierCount: 0,
         conversationId: null,
         input: '',
         foundMessage: null,
@@ -92,7 +108,8 @@ export function useHistory({ state, update, t, reply = noReply }: Options) {
     reply.detach();
     update((current) => {
       writing.leave(current, fresh);
-      return { ...reply.leftBehind(current), conversationId: null, foundMessage: null };
+      // Left, what is on screen is no longer that conversation: it is all the messages there are.
+      return { ...reply.leftBehind(current), conversationId: null, foundMessage: null, earlierCount: 0 };
     });
   };
 
@@ -102,15 +119,25 @@ export function useHistory({ state, update, t, reply = noReply }: Options) {
     const serial = openings.current;
     const found = position === null ? null : { index: position, serial };
     if (state.current.conversationId === id) {
-      // Already open, perhaps with messages the store does not have yet: it stays as it is.
+      // Already open, perhaps with messages the store does not have yet: it stays as it is, with
+      // the found message's part read first when it is not loaded.
+      if (position !== null && position < state.current.earlierCount) await loadEarlier(Math.max(0, position - FOUND_MARGIN));
+      if (serial !== openings.current) return;
       update({ historyOpen: false, foundMessage: found });
       return;
     }
     let messages: ConversationMessage[];
+    let earlierCount: number;
     let chatSettings: ChatSettings;
     try {
-      const thread = settled(await openConversation(id));
+      const thread = settled(await openConversationEnd(id, OPENING_MESSAGES));
       messages = thread.messages;
+      earlierCount = thread.start;
+      if (position !== null && position < earlierCount) {
+        const earlier = await messagesBetween(id, Math.max(0, position - FOUND_MARGIN), earlierCount);
+        messages = [...earlier.messages, ...messages];
+        earlierCount = earlier.start;
+      }
       // A conversation kept before settings were stored was a relay conversation.
       chatSettings = thread.settings ?? { provider: 'relay' };
     } catch (reason) {
@@ -124,12 +151,12 @@ export function useHistory({ state, update, t, reply = noReply }: Options) {
     }
     if (serial !== openings.current) return;
     const fresh = newConversationId();
-    writing.adopt(id, messages);
+    writing.adopt(id, messages, earlierCount);
     if (state.current.conversationId !== id) reply.detach();
     update((current) => {
-      if (current.conversationId === id) return { messages, conversationId: id, historyOpen: false, foundMessage: found };
+      if (current.conversationId === id) return { messages, earlierCount, conversationId: id, historyOpen: false, foundMessage: found };
       writing.leave(current, fresh);
-      return { ...reply.leftBehind(current), messages, conversationId: id, historyOpen: false, foundMessage: found, chatSettings };
+      return { ...reply.leftBehind(current), messages, earlierCount, conversationId: id, historyOpen: false, foundMessage: found, chatSettings };
     });
   };
 
@@ -143,5 +170,16 @@ export function useHistory({ state, update, t, reply = noReply }: Options) {
   const toggleSidebar = () => update((current) => ({ historyOpen: !current.historyOpen }));
   const closeSidebar = () => update({ historyOpen: false });
 
-  return { changes, newChat, newChatFromSidebar, leaveConversation, open, remove, toggleSidebar, closeSidebar, writeAway: writing.writeAway };
+  return {
+    changes,
+    newChat,
+    newChatFromSidebar,
+    leaveConversation,
+    open,
+    remove,
+    toggleSidebar,
+    closeSidebar,
+    writeAway: writing.writeAway,
+    loadEarlier,
+  };
 }

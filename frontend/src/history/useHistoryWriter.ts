@@ -19,6 +19,8 @@ export interface WrittenState {
   conversationId: string | null;
   /** Stored with the conversation at each write. */
   chatSettings?: ChatSettings;
+  /** How many stored messages come before `messages[0]` (a long conversation opened at its end). */
+  earlierCount?: number;
 }
 
 interface Options {
@@ -75,7 +77,7 @@ export function useHistoryWriter({ state, update, t, changes }: Options) {
     };
   }, [tellFailure, changes]);
 
-  const { messages, conversationId, chatSettings } = state.current;
+  const { messages, conversationId, chatSettings, earlierCount = 0 } = state.current;
   if (conversationId !== null && chatSettings !== undefined) settingsOf.current.set(conversationId, chatSettings);
 
   // A stored conversation's settings changed (another model picked, a system prompt edited): they
@@ -101,8 +103,8 @@ export function useHistoryWriter({ state, update, t, changes }: Options) {
   }, [conversationId, messages, update]);
 
   useEffect(() => {
-    writer.current?.observe(conversationId, messages);
-  }, [conversationId, messages]);
+    writer.current?.observe(conversationId, messages, earlierCount);
+  }, [conversationId, messages, earlierCount]);
 
   /** The open conversation's id, or the one it gets now if it has none yet (`fresh`). */
   const idOf = useCallback(
@@ -117,7 +119,7 @@ export function useHistoryWriter({ state, update, t, changes }: Options) {
       const id = idOf(current, newConversationId());
       if (id === null) return;
       if (current.conversationId === null) update((newest) => (newest.conversationId === null ? { conversationId: id } : {}));
-      writer.current?.flushNow(id, current.messages);
+      writer.current?.flushNow(id, current.messages, current.earlierCount ?? 0);
     };
     window.addEventListener('pagehide', onPageHide);
     return () => window.removeEventListener('pagehide', onPageHide);
@@ -131,7 +133,7 @@ export function useHistoryWriter({ state, update, t, changes }: Options) {
   const leave = useCallback(
     (current: WrittenState, fresh: string) => {
       const id = idOf(current, fresh);
-      if (id !== null && current.messages.length > 0) writer.current?.flush(id, current.messages);
+      if (id !== null && current.messages.length > 0) writer.current?.flush(id, current.messages, current.earlierCount ?? 0);
     },
     [idOf],
   );
@@ -141,10 +143,15 @@ export function useHistoryWriter({ state, update, t, changes }: Options) {
     writer.current?.write(id, messages);
   }, []);
 
-  /** `messages` were read from the store as conversation `id`: nothing of them needs writing. */
-  const adopt = useCallback((id: string, messages: readonly ConversationMessage[]) => {
+  /** `messages` were read from the store as conversation `id`, from position `offset` on: nothing of them needs writing. */
+  const adopt = useCallback((id: string, messages: readonly ConversationMessage[], offset = 0) => {
     detached.current = 0;
-    writer.current?.adopt(id, messages);
+    writer.current?.adopt(id, messages, offset);
+  }, []);
+
+  /** Earlier messages of conversation `id` were read from the store, from position `offset` on. */
+  const adoptEarlier = useCallback((id: string, messages: readonly ConversationMessage[], offset: number) => {
+    writer.current?.adoptEarlier(id, messages, offset);
   }, []);
 
   /**
@@ -156,7 +163,8 @@ export function useHistoryWriter({ state, update, t, changes }: Options) {
       update((current) => {
         if (current.conversationId !== id) return {};
         detached.current = current.messages.length;
-        return { conversationId: null };
+        // What was never loaded goes with the store's copy: the messages on screen are all there is.
+        return { conversationId: null, earlierCount: 0 };
       });
       return writer.current?.forget(id) ?? Promise.resolve();
     },
@@ -168,5 +176,5 @@ export function useHistoryWriter({ state, update, t, changes }: Options) {
     told.current = true;
   }, []);
 
-  return { leave, adopt, forget, alreadyTold, writeAway };
+  return { leave, adopt, adoptEarlier, forget, alreadyTold, writeAway };
 }

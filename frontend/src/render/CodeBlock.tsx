@@ -7,6 +7,7 @@ import { useTranslation } from 'react-i18next';
 import SyntaxHighlighter from 'react-syntax-highlighter/dist/esm/prism-async-light';
 import theme from 'react-syntax-highlighter/dist/esm/styles/prism/vsc-dark-plus';
 import { highlighterLanguage } from './highlightLanguage';
+import { rowReusingRenderer } from './reusedRows';
 
 export const COPIED_FOR_MS = 2000;
 
@@ -24,6 +25,7 @@ export const CodeBlock = memo(function CodeBlock({ language, value }: { language
   const { t } = useTranslation();
   const [copied, setCopied] = useState(false);
   const timer = useRef<ReturnType<typeof setTimeout>>();
+  const [renderer] = useState(rowReusingRenderer);
   useEffect(() => () => clearTimeout(timer.current), []);
   const grammar = highlighterLanguage(language || 'text');
 
@@ -60,7 +62,15 @@ export const CodeBlock = memo(function CodeBlock({ language, value }: { language
           )}
         </button>
       </div>
-      <SyntaxHighlighter language={grammar} style={theme} customStyle={BLOCK_STYLE} codeTagProps={{ style: codeStyle(grammar) }}>
+      {/* Rows stay unwrapped, as the highlighter draws them without a renderer of its own. */}
+      <SyntaxHighlighter
+        language={grammar}
+        style={theme}
+        customStyle={BLOCK_STYLE}
+        codeTagProps={{ style: codeStyle(grammar) }}
+        renderer={renderer}
+        wrapLines={false}
+      >
         {value}
       </SyntaxHighlighter>
     </div>

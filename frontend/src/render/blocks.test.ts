@@ -64,6 +64,37 @@ describe('cutting a reply into blocks', () => {
     expect(extendBlocks(done, reply, true)).toBe(done);
   });
 
+  // Lines inside an open fence are taken without parsing unless they might close it.
+  it.each([
+    { case: 'lines that look like fences but close nothing', reply: '```\na\n``` info\n  ``\n\t```\n````\n\nafter\n' },
+    { case: 'a tilde fence around backtick fences', reply: '~~~~\n```\n~~~\n  ~~~~~  \ntext\n\n```js\nx\n```\n' },
+    { case: 'an indented opening, closed by an indented fence', reply: '   ```js\n  x\n   ```\ny\n\n- item\n' },
+    { case: 'blank lines inside and after a fence', reply: 'p\n\n```\nx\n\n\ny\n```\n\n\nnext\n' },
+    { case: 'Windows line endings', reply: '```\r\nx\r\n```\r\n\r\nafter\r\n```\r\nopen\r\n' },
+    { case: 'a fence that never closes', reply: 'intro\n\n```python\ndef f():\n\n    return 1\n\n' },
+  ])('grown piece by piece through fences, gives the same blocks as cut at once: $case', ({ reply }) => {
+    for (const size of [1, 3, 7]) {
+      let previous: Blocks | null = null;
+      for (let length = size; length < reply.length + size; length += size) {
+        const text = reply.slice(0, length);
+        previous = extendBlocks(previous, text, false);
+        expect({ size, text, blocks: texts(previous) }).toEqual({ size, text, blocks: texts(splitBlocks(text, false)) });
+      }
+      expect(texts(extendBlocks(previous, reply, true))).toEqual(texts(splitBlocks(reply, true)));
+    }
+  });
+
+  it.each([
+    { case: 'an open backtick fence', input: 'a\n\n```py\nx = 1\n', fence: { character: '`', length: 3 } },
+    { case: 'an open tilde fence with a shorter line inside', input: '~~~~\n~~~\n', fence: { character: '~', length: 4 } },
+    { case: 'a closed fence', input: '```\nx\n```\n', fence: undefined },
+    { case: 'a closed fence and a blank line', input: '```\nx\n```\n\n', fence: undefined },
+    { case: 'indented code', input: '    ```\n', fence: undefined },
+  ])('knows a growing reply ends in an open fence: $case', ({ input, fence }) => {
+    expect(splitBlocks(input, false).blocks.at(-1)?.fence).toEqual(fence);
+    expect(splitBlocks(input, true).blocks.at(-1)?.fence).toBeUndefined();
+  });
+
   it('starts again when the text was replaced rather than grown', () => {
     const first = splitBlocks('a\n\nb', false);
     // The unfinished last line joins the block before it until it is whole.

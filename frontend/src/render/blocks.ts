@@ -15,6 +15,12 @@ export interface Block {
    * reply, before and after it, so a reply with one cannot be drawn block by block.
    */
   defines: boolean;
+  /**
+   * The last block of a growing reply, when it is a fenced code block still open: its fence's
+   * character and length. Only a closing fence ends such a block, so lines that cannot be one
+   * need no parsing to know that no cut follows.
+   */
+  fence?: { character: string; length: number };
 }
 
 /** The blocks of a reply as far as it has arrived, and whether it is complete. */
@@ -34,6 +40,34 @@ function lineStart(text: string, offset: number): number {
   let position = offset;
   while (position > 0 && text[position - 1] !== '\n' && text[position - 1] !== '\r') position -= 1;
   return position;
+}
+
+const OPENING_FENCE = /^ {0,3}(`{3,}|~{3,})/;
+const CLOSING_FENCE = /^ {0,3}(`{3,}|~{3,})[ \t]*$/;
+const LINE_ENDING = /\r\n|\r|\n/;
+
+/**
+ * The fence of `node` when it is a fenced code block running open to `end` (no closing fence yet),
+ * read from the source; anything else, or any doubt, answers none.
+ */
+function openFence(text: string, node: RootContent, from: number, end: number): Block['fence'] {
+  if (node.type !== 'code') return undefined;
+  const nodeStart = from + node.position!.start.offset!;
+  const nodeEnd = from + node.position!.end.offset!;
+  // An open fence takes every line to the end; a closed one may be followed by blank lines.
+  if (text.slice(nodeEnd, end).replace(LINE_ENDING, '') !== '') return undefined;
+  const lines = text.slice(lineStart(text, nodeStart), nodeEnd).split(LINE_ENDING);
+  const opening = OPENING_FENCE.exec(lines[0]);
+  if (!opening) return undefined;
+  const fence = { character: opening[1][0], length: opening[1].length };
+  const closing = lines.length > 1 ? CLOSING_FENCE.exec(lines[lines.length - 1]) : null;
+  if (closing && closing[1][0] === fence.character && closing[1].length >= fence.length) return undefined;
+  return fence;
+}
+
+/** Whether a whole line could close a fence of `character`: only one that begins with it can. */
+function mayClose(line: string, character: string): boolean {
+  return line.replace(/^[ \t]+/, '').startsWith(character);
 }
 
 /**
@@ -63,7 +97,9 @@ function blocksFrom(text: string, from: number, complete: boolean): Block[] {
     start = cut;
     defines = false;
   });
-  blocks.push({ start, text: text.slice(start), defines });
+  const last = children[children.length - 1];
+  const fence = !complete && last ? openFence(text, last, from, end) : undefined;
+  blocks.push(fence ? { start, text: text.slice(start), defines, fence } : { start, text: text.slice(start), defines });
   return blocks;
 }
 
@@ -92,6 +128,14 @@ export function extendBlocks(previous: Blocks | null, text: string, complete: bo
   const last = previous.blocks[previous.blocks.length - 1];
   if (!complete && text.indexOf('\n', previous.text.length) < 0) {
     return { text, complete, blocks: [...kept, { ...last, text: text.slice(last.start) }] };
+  }
+  // Inside an open fence, whole lines that cannot close it are its code: no cut, nothing to parse.
+  if (!complete && last.fence) {
+    const arrived = text.slice(previous.text.lastIndexOf('\n') + 1, text.lastIndexOf('\n') + 1);
+    const fence = last.fence;
+    if (!arrived.split(LINE_ENDING).some((line) => mayClose(line, fence.character))) {
+      return { text, complete, blocks: [...kept, { ...last, text: text.slice(last.start) }] };
+    }
   }
   return { text, complete, blocks: [...kept, ...blocksFrom(text, last.start, complete)] };
 }

@@ -135,7 +135,7 @@ function Root({ jiraHook }: { jiraHook?: JiraHook }) {
   const reply = useMemo(() => ({ detach: chat.detach, leftBehind: chat.leftBehind }), [chat.detach, chat.leftBehind]);
   const history = useHistory({ state: latest, update, t, reply });
   writeAway.current = history.writeAway;
-  const survey = useSurvey(state.messages.length, update);
+  const survey = useSurvey(state.earlierCount + state.messages.length, update);
   const appearance = useAppearance();
   const debugViewer = useDebugLogViewer();
   const updates = useUpdateCheck(state.appVersion);
@@ -258,6 +258,8 @@ function Root({ jiraHook }: { jiraHook?: JiraHook }) {
           onFeedback={chat.feedback}
           onAction={onAction}
           found={state.foundMessage}
+          earlierCount={state.earlierCount}
+          onNearStart={history.loadEarlier}
         />
         <StreamingIndicator phase={state.requestPhase} startTime={state.requestStartTime} notice={state.streamNotice} />
         <Composer
@@ -290,7 +292,7 @@ function Root({ jiraHook }: { jiraHook?: JiraHook }) {
           onClose={history.closeSidebar}
         />
       )}
-      {state.shareOpen && <ShareDialog messages={shared} totals={totalsOf(state.messages)} onClose={() => update({ shareOpen: false })} />}
+      {state.shareOpen && state.earlierCount === 0 && <ShareDialog messages={shared} totals={totalsOf(state.messages)} onClose={() => update({ shareOpen: false })} />}
       {debugViewer.open && (
         <DebugLogViewer entries={state.debugLog} filter={debugViewer.filter} onFilter={debugViewer.setFilter} onClose={debugViewer.close} />
       )}

@@ -21,6 +21,7 @@ export interface MainViewState
   showWelcome: boolean;
   language: string;
   messages: ConversationMessage[];
+  earlierCount: number;
   input: string;
   companion: CompanionInfo | null;
   loading: boolean;
@@ -51,6 +52,7 @@ export function initialMainViewState(): MainViewState {
     showWelcome: true,
     language: normaliseLanguage(readSetting(STORAGE_KEYS.uiLanguage) ?? browserLanguage()),
     messages: [],
+    earlierCount: 0,
     input: '',
     companion: null,
     loading: false,

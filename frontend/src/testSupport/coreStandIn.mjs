@@ -292,7 +292,23 @@ export function installCoreStandIn(setup) {
         const count = Math.min(limit ?? 50, 500);
         return { conversations: matching.slice(offset ?? 0, (offset ?? 0) + count).map(summary), matching: matching.length, total: all.length };
       },
-      history_open: ({ id }) => asThread(existing(id)),
+      // With `tail`, only the last messages, where they start and how many there are in all.
+      history_open: ({ id, tail = null }) => {
+        const conversation = existing(id);
+        const thread = asThread(conversation);
+        if (tail === null || tail === undefined) return thread;
+        const count = conversation.messages.length;
+        const start = Math.max(0, count - tail);
+        return { ...thread, messages: thread.messages.slice(start), start, messageCount: count };
+      },
+      // The `limit` messages just before `beforePosition` (the end when absent), in order.
+      history_messages: ({ id, beforePosition = null, limit = 200 }) => {
+        const conversation = existing(id);
+        const count = conversation.messages.length;
+        const end = beforePosition === null || beforePosition === undefined ? count : Math.min(beforePosition, count);
+        const start = Math.max(0, end - (limit ?? 200));
+        return { start, messages: conversation.messages.slice(start, end).map(readBack), messageCount: count };
+      },
       history_save_messages: ({ conversationId, startPosition, messages, settings = null }) => {
         writing();
         if (!Array.isArray(messages) || !messages.every(isMessage)) throw 'history_save_messages: messages must be a list of messages';

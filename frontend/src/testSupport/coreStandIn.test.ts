@@ -190,6 +190,19 @@ describe('the stand-in’s history', () => {
     expect((await call('history_list')).conversations[0]).toMatchObject({ provider: 'relay', model: null, totals: { inputTokens: 10 } });
   });
 
+  it.each([
+    { args: { tail: 3 }, command: 'history_open', start: 6, contents: ['m6', 'm7', 'm8'] },
+    { args: {}, command: 'history_messages', start: 0, contents: ['m0', 'm1', 'm2', 'm3', 'm4', 'm5', 'm6', 'm7', 'm8'] },
+    { args: { beforePosition: 6, limit: 3 }, command: 'history_messages', start: 3, contents: ['m3', 'm4', 'm5'] },
+    { args: { beforePosition: 2, limit: 3 }, command: 'history_messages', start: 0, contents: ['m0', 'm1'] },
+    { args: { beforePosition: 40, limit: 2 }, command: 'history_messages', start: 7, contents: ['m7', 'm8'] },
+  ])('answers $command with $args as the store does: from $start on', async ({ args, command, start, contents }) => {
+    installAsInBrowser({ history: [thread('t-long', 'Long', 1, Array.from({ length: 9 }, (_, index) => `m${index}`))] });
+    const answer = await call(command, { id: 't-long', ...args });
+    expect(answer).toMatchObject({ start, messageCount: 9 });
+    expect(answer.messages.map((message: { content: string }) => message.content)).toEqual(contents);
+  });
+
   it('lists newest first a page at a time, filters titles ignoring case, and counts all', async () => {
     installAsInBrowser({ history: Array.from({ length: 7 }, (_, index) => thread(`t${index}`, index % 2 ? `Rust ${index}` : `Go ${index}`, 7 - index, ['q', 'a'])) });
     const page = await call('history_list', { offset: 2, limit: 3 });

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "logging/logging.hpp"
 #include "platform/gtk/desktop_identity.hpp"
 #include "platform/gtk/main_thread.hpp"
 #include "platform/gtk/page_scripts.hpp"
@@ -17,6 +18,11 @@
 namespace loomi::platform::gtk {
 
 namespace {
+
+const auto& log() {
+  static const auto logger = logging::logger("quorvex_loomi::shell");
+  return logger;
+}
 
 // Long enough for WebKit's storage writer to commit a pending change.
 constexpr guint storage_flush_grace_ms = 1000;
@@ -37,6 +43,7 @@ GtkShell::GtkShell(GtkShellOptions options)
 std::expected<void, std::string> GtkShell::run(const ShellConfig& config, CallHandler handler) {
   name_the_program(config.identifier);
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open the display");
+  log()->debug("GTK ready");
   g_set_application_name(config.product_name.c_str());
   // The page is dark: the controls GTK draws for it (a drop-down's list) follow.
   g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
@@ -45,6 +52,7 @@ std::expected<void, std::string> GtkShell::run(const ShellConfig& config, CallHa
   link_opening_windows_ = config.link_opening_windows;
   content_policy_ = config.content_policy;
   web_context_ = build_web_context(config.identifier, content_policy_);
+  log()->debug("web context ready");
   save_downloads_to_user_folder(web_context_.get(), *this);
   if (options_.automation_allowed) {
     automation_.program_name = config.program_name;

@@ -55,6 +55,7 @@ void serve_app_scheme(WebKitURISchemeRequest* request, gpointer content_policy) 
   GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
   finish(request, stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get())), 200, "OK",
          std::string(asset->media_type), policy);
+  log()->debug("served {} ({} bytes)", asset->path, g_bytes_get_size(bytes.get()));
 }
 
 }  // namespace loomi::platform::gtk

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "logging/logging.hpp"
 #include "platform/browser_language.hpp"
 #include "platform/gtk/scheme_handler.hpp"
 #include "platform/navigation.hpp"
@@ -28,6 +29,11 @@ GObjectPtr<WebKitWebContext> build_web_context(const std::string& identifier,
   GObjectPtr<WebKitWebContext> web_context(
       webkit_web_context_new_with_website_data_manager(data.get()));
 
+  // Our windows each show one page of our own and never go back or forward: the document viewer
+  // model keeps no pages for back and forward and the smallest memory cache, which the web
+  // process otherwise fills and holds while the window sits idle.
+  webkit_web_context_set_cache_model(web_context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+
   // The page picks its first language from the browser's; give it the desktop's locale.
   std::vector<std::string_view> locale_names;
   for (const gchar* const* name = g_get_language_names(); *name != nullptr; ++name) locale_names.emplace_back(*name);
@@ -42,6 +48,11 @@ GObjectPtr<WebKitWebContext> build_web_context(const std::string& identifier,
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context.get());
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  // For the start-up trace: when WebKit launches a web process for one of our views.
+  g_signal_connect(web_context.get(), "initialize-web-extensions", G_CALLBACK(+[](WebKitWebContext*, gpointer) {
+                     logging::logger("quorvex_loomi::shell")->debug("web process launching");
+                   }),
+                   nullptr);
   return web_context;
 }
 

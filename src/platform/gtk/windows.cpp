@@ -54,6 +54,16 @@ GtkWidget* frame_window(const WindowOptions& options) {
   return window;
 }
 
+const char* load_event_name(WebKitLoadEvent event) {
+  switch (event) {
+    case WEBKIT_LOAD_STARTED: return "started";
+    case WEBKIT_LOAD_REDIRECTED: return "redirected";
+    case WEBKIT_LOAD_COMMITTED: return "committed";
+    case WEBKIT_LOAD_FINISHED: return "finished";
+  }
+  return "changed";
+}
+
 void connect_page_signals(WindowBinding* binding) {
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(binding->view);
   const auto bridge_signal = fmt::format("script-message-with-reply-received::{}", bridge_handler_name);
@@ -83,6 +93,7 @@ void connect_page_signals(WindowBinding* binding) {
   g_signal_connect(binding->view, "load-changed",
                    G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
                      auto* bound = static_cast<WindowBinding*>(data);
+                     log()->debug("window {}: load {}", bound->label, load_event_name(event));
                      if (event == WEBKIT_LOAD_COMMITTED) {
                        const char* uri = webkit_web_view_get_uri(view);
                        bound->navigation.shown_url = uri != nullptr ? uri : "";
