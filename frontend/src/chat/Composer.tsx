@@ -2,6 +2,7 @@
 // conversation's own toolbar (its model and settings) when one is given.
 import { useLayoutEffect, useRef, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
+import { preloadRenderer } from '../render/rendererChunk';
 import { isBlank } from './chatFlow';
 
 /** Six rows of 20 px plus the field's padding. */
@@ -46,7 +47,11 @@ export function Composer({ id, value, connected, loading, canRetry, onChange, on
           value={value}
           disabled={disabled}
           placeholder={connected ? t('input.placeholderConnected') : t('input.placeholderDisconnected')}
-          onChange={(event) => onChange(event.target.value)}
+          onChange={(event) => {
+            // A reply is coming: its renderer loads while the prompt is written.
+            preloadRenderer();
+            onChange(event.target.value);
+          }}
           onKeyDown={(event) => {
             if (event.key !== 'Enter' || event.shiftKey || event.nativeEvent.isComposing) return;
             event.preventDefault();

@@ -10,9 +10,11 @@ import { FailureDetails } from '../failures/FailureDetails';
 import { failureDetails } from '../failures/failureMessage';
 import { CodeIsolated } from '../directions/CodeIsolated';
 import { UserText } from './UserText';
+import { loadAssistantContent } from '../render/rendererChunk';
 
-// The markdown renderer arrives after the first paint, with the first reply that needs it.
-const AssistantContent = lazy(() => import('../render/AssistantContent'));
+// The markdown renderer arrives after the first paint, with the first reply that needs it or
+// earlier (see rendererChunk).
+const AssistantContent = lazy(loadAssistantContent);
 const SystemContent = lazy(() => import('../render/SystemContent'));
 
 const LABEL_KEY = { user: 'message.you', assistant: 'message.ai', system: 'message.system' } as const;

@@ -6,6 +6,7 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { failureText } from '../bridge';
+import { preloadRenderer } from '../render/rendererChunk';
 import { backArrow } from '../directions/arrows';
 import { ConversationList } from './ConversationList';
 import { renameConversation } from './historyCommands';
@@ -41,6 +42,8 @@ export function HistorySidebar({ changes, now, onOpen, onDelete, onNewChat, onCl
   const searchField = useRef<HTMLInputElement>(null);
   const [opener] = useState(() => document.activeElement as HTMLElement | null);
   useEffect(() => {
+    // A conversation opened from here is drawn with the markdown renderer.
+    preloadRenderer();
     searchField.current?.focus();
     return () => {
       const active = document.activeElement;

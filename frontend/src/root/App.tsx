@@ -154,7 +154,12 @@ function Root({ jiraHook }: { jiraHook?: JiraHook }) {
 
   /** Opens the settings panel at the part a failure or a choice needs. */
   const openSettingsAt = (settingsFocus: 'claudeKey' | 'localModels') => update({ showSettings: true, settingsFocus });
-  const onAction = (action: FailureAction) => openSettingsAt(action === 'openClaudeKey' ? 'claudeKey' : 'localModels');
+  // Kept the same between renders: every message of the list takes it, and a new one each time
+  // would draw them all again with each piece of a streaming reply.
+  const onAction = useCallback(
+    (action: FailureAction) => update({ showSettings: true, settingsFocus: action === 'openClaudeKey' ? 'claudeKey' : 'localModels' }),
+    [update],
+  );
   const choose = (choice: Choice) => {
     writeLastChoice(choice);
     update((current) => ({

@@ -49,12 +49,14 @@ export function useHeaderFit(content: string): { ref: RefObject<HTMLElement>; st
     setFit(current);
   }
 
-  // After every change: one more step while the bar is still crowded.
+  // After every change of what the bar shows or of a step: one more step while the bar is still
+  // crowded. Not after other renders: measuring forces a layout, and the bar renders with each
+  // piece of a streaming reply.
   useLayoutEffect(() => {
     const bar = ref.current;
     if (!bar || current.taken >= FIT_STEPS.length || !crowded(bar)) return;
     setFit((now) => ({ ...now, taken: Math.min(FIT_STEPS.length, now.taken + 1) }));
-  });
+  }, [current.content, current.round, current.taken]);
 
   // A new width, font size or loaded font starts again from the first step, on the next frame:
   // changing the bar from inside the size observer would make it report itself again.
