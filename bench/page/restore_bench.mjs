@@ -51,6 +51,7 @@ const browser = await launch();
 const browserSession = await browser.newBrowserCDPSession();
 try {
   const times = [];
+  const lastScreens = [];
   for (let run = 0; run < RUNS; run += 1) {
     const { context, page, errors } = await openPage(browser, origin, benchCore({}, { history: [thread] }));
     const firstPaint = [];
@@ -121,6 +122,7 @@ try {
     await page.waitForTimeout(300);
     const atEnd = await page.locator('article').evaluateAll((articles) => articles.map((article) => Number(article.dataset.index)));
     times.push(elapsed[1]);
+    lastScreens.push(elapsed[2]);
     console.log(
       `run ${run + 1}: first message drawn after ${ms(elapsed[0])}, formatted after ${ms(elapsed[1])}, last screen after ${ms(elapsed[2])}; ${drawn} of ${MESSAGES} messages drawn; ` +
         `JS heap +${(after.heap - before.heap).toFixed(1)} MiB, DOM nodes +${after.nodes - before.nodes}, renderer RSS +${(after.rss - before.rss).toFixed(1)} MiB; ` +
@@ -130,6 +132,9 @@ try {
     await context.close();
   }
   console.log(`restore of ${MESSAGES} messages, shown formatted: median ${ms(median(times))} over ${RUNS} runs (each in a fresh context, loading the markdown renderer afresh)`);
+  // The goal of the real window: 0.25 s for a conversation the page could hold before, 0.5 s for the longest.
+  const goal = MESSAGES <= 5000 ? 250 : 500;
+  console.log(`last screen / ${goal} ms goal: ${(median(lastScreens) / goal).toFixed(2)}x`);
 } finally {
   await browser.close();
   server.close();

@@ -114,6 +114,15 @@ def web_process_rss_mib(app_pid):
     return total / 1024
 
 
+# A frame at 60 Hz.
+SCROLL_FRAME_GOAL_MS = 16
+
+
+def opening_goal_ms(messages):
+    """A conversation the page could hold before opens in 0.25 s; the longest, 50,000, in 0.5 s."""
+    return 250 if messages <= 5000 else 500
+
+
 def percentile(values, fraction):
     ordered = sorted(values)
     return ordered[min(len(ordered) - 1, int(round(fraction * (len(ordered) - 1))))]
@@ -187,6 +196,11 @@ def main():
     print(f"median: last screen after {statistics.median(r['elapsed'] for r in results):.0f} ms, "
           f"web process +{statistics.median(r['grew'] for r in results):.1f} MiB, "
           f"scroll p95 {statistics.median(percentile(r['scroll']['busy'], 0.95) for r in results):.1f} ms")
+    opened = statistics.median(r['elapsed'] for r in results)
+    scrolled = statistics.median(percentile(r['scroll']['busy'], 0.95) for r in results)
+    goal = opening_goal_ms(args.messages)
+    print(f"last screen / {goal} ms goal: {opened / goal:.2f}x; "
+          f"scroll p95 / {SCROLL_FRAME_GOAL_MS} ms goal: {scrolled / SCROLL_FRAME_GOAL_MS:.2f}x")
 
 
 if __name__ == "__main__":

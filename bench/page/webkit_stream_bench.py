@@ -27,6 +27,7 @@ from main_window import MainWindow  # noqa: E402
 
 PIECES = int(os.environ.get("PIECES", "2000"))
 BLOCKS = 10
+PIECE_GOAL_MS = 8
 
 
 def reply():
@@ -153,6 +154,8 @@ def main():
     print(f"frames came every {statistics.median(gaps):.1f} ms (median), {percentile(gaps, 0.95):.1f} ms (p95); "
           f"{(starts[-1] - starts[0]) / 1000:.1f} s in all")
     print(f"changes to the conversation outside the timed windows: {result['outside']} of {result['changes']}")
+    # Half of a 60 Hz frame: the rest is WebKit's own.
+    print(f"p95 per piece / {PIECE_GOAL_MS} ms goal: {percentile(busy, 0.95) / PIECE_GOAL_MS:.2f}x")
 
 
 if __name__ == "__main__":
