@@ -123,6 +123,12 @@ SqliteResult<MessagePage> message_page(SqliteDatabase& database, std::string_vie
   return MessagePage{start.value_or(end), std::move(messages)};
 }
 
+// Ends the read transaction begun before it, on every way out of the reading function.
+struct EndOfRead {
+  SqliteDatabase* database;
+  ~EndOfRead() { (void)database->execute("COMMIT"); }
+};
+
 constexpr std::string_view thread_columns =
     "id, title, created_at, updated_at, provider, model, system_prompt, input_tokens, "
     "output_tokens, cost, message_count FROM conversations";
@@ -202,10 +208,7 @@ std::expected<Json, std::string> HistoryStore::open_conversation(
   // One read transaction: the header and the messages are one moment of the conversation.
   auto snapshot = (*database)->execute("BEGIN");
   if (!snapshot) return std::unexpected(read_failure(snapshot.error()));
-  struct EndRead {
-    SqliteDatabase* database;
-    ~EndRead() { (void)database->execute("COMMIT"); }
-  } end_read{*database};
+  const EndOfRead end_read{*database};
 
   auto header = (*database)->prepare(fmt::format("SELECT {} WHERE id = ?1", thread_columns));
   if (!header) return std::unexpected(read_failure(header.error()));
@@ -240,10 +243,7 @@ std::expected<Json, std::string> HistoryStore::read_messages(std::string_view id
   if (!database) return std::unexpected(std::move(database.error()));
   auto snapshot = (*database)->execute("BEGIN");
   if (!snapshot) return std::unexpected(read_failure(snapshot.error()));
-  struct EndRead {
-    SqliteDatabase* database;
-    ~EndRead() { (void)database->execute("COMMIT"); }
-  } end_read{*database};
+  const EndOfRead end_read{*database};
 
   auto counted = (*database)->prepare("SELECT message_count FROM conversations WHERE id = ?1");
   if (!counted) return std::unexpected(read_failure(counted.error()));
@@ -268,10 +268,7 @@ std::expected<Json, std::string> HistoryStore::export_all() {
   // One read transaction: the export is one moment of the history.
   auto snapshot = (*database)->execute("BEGIN");
   if (!snapshot) return std::unexpected(read_failure(snapshot.error()));
-  struct EndRead {
-    SqliteDatabase* database;
-    ~EndRead() { (void)database->execute("COMMIT"); }
-  } end_read{*database};
+  const EndOfRead end_read{*database};
 
   auto threads_statement = (*database)->prepare(
       fmt::format("SELECT {} ORDER BY updated_at DESC, row_id DESC", thread_columns));
