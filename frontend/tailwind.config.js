@@ -62,4 +62,9 @@ export default {
     },
   },
   plugins: [typography],
+  // The defaults that transforms, rings, shadows and filters read (about forty custom properties)
+  // are given only to the elements that use those utilities, not to every element and its
+  // ::before and ::after: WebKit computes custom properties per element, and a reply's markdown
+  // makes many elements, so styling a long conversation cost several times what it does in Chromium.
+  experimental: { optimizeUniversalDefaults: true },
 };

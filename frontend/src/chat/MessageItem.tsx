@@ -10,11 +10,11 @@ import { FailureDetails } from '../failures/FailureDetails';
 import { failureDetails } from '../failures/failureMessage';
 import { CodeIsolated } from '../directions/CodeIsolated';
 import { UserText } from './UserText';
-import { loadAssistantContent } from '../render/rendererChunk';
+import { loadAssistantContent, loadedAssistantContent } from '../render/rendererChunk';
 
 // The markdown renderer arrives after the first paint, with the first reply that needs it or
 // earlier (see rendererChunk).
-const AssistantContent = lazy(loadAssistantContent);
+const LazyAssistantContent = lazy(loadAssistantContent);
 const SystemContent = lazy(() => import('../render/SystemContent'));
 
 const LABEL_KEY = { user: 'message.you', assistant: 'message.ai', system: 'message.system' } as const;
@@ -81,6 +81,12 @@ export const MessageItem = memo(function MessageItem({ message, index, onFeedbac
     </article>
   );
 });
+
+/** The renderer as soon as it is here; until then the lazy one, which shows the plain text meanwhile. */
+function AssistantContent(props: { body: string; streaming: boolean }) {
+  const Loaded = loadedAssistantContent();
+  return Loaded ? <Loaded {...props} /> : <LazyAssistantContent {...props} />;
+}
 
 function AssistantMessage({ message, streaming, index, onFeedback }: Props & { streaming: boolean }) {
   const { t } = useTranslation();

@@ -3,8 +3,9 @@
 // groups that never change again, and off screen the browser skips their layout and paint
 // ("md-block-done"), so the work per update does not grow with the reply.
 import { memo, useRef } from 'react';
+import SyntaxHighlighter from 'react-syntax-highlighter/dist/esm/prism-async-light';
 import { extendBlocks, type Block, type Blocks } from './blocks';
-import { Markdown } from './Markdown';
+import { Markdown, warmMarkdown } from './Markdown';
 
 /** Finished blocks per group: one element per group for React to compare and the browser to track. */
 export const GROUP_SIZE = 16;
@@ -24,6 +25,24 @@ const FinishedGroup = memo(
   // Finished blocks keep their objects while the reply grows, so identity is enough.
   (before, after) => before.blocks.length === after.blocks.length && before.blocks.every((block, index) => block === after.blocks[index]),
 );
+
+// What replies are made of: headings, emphasis, lists, a link, code in the text, a table and a
+// fenced block with a language.
+const SAMPLE = [
+  '## Retry with backoff',
+  'Wrap **each** stage in a *bounded* loop and keep `attempt` below [the limit](#limit):',
+  '- back off between attempts\n- log each failure once\n\n1. first\n2. second',
+  '> Keep it idempotent.',
+  '| step | tries |\n| --- | --- |\n| fetch | 3 |',
+  '```ts\nasync function step(input: Input): Promise<void> {\n  for (let attempt = 0; attempt < 3; attempt += 1) await run(input, { attempt });\n}\n```',
+].join('\n\n');
+
+/** Runs the renderer's code once on a sample, and starts fetching the highlighter's core. */
+export function warmUp(): void {
+  warmMarkdown(SAMPLE);
+  // The async highlighter fetches its core on first use; asking now saves a round when a reply shows.
+  void (SyntaxHighlighter as unknown as { preload?: () => Promise<void> }).preload?.();
+}
 
 export default function AssistantContent({ body, streaming }: { body: string; streaming: boolean }) {
   const previous = useRef<Blocks | null>(null);
@@ -46,7 +65,7 @@ export default function AssistantContent({ body, streaming }: { body: string; st
       ))}
       {tail && (
         <div key={tail.start} className="md-block">
-          <Markdown text={tail.text} />
+          <Markdown text={tail.text} growing />
         </div>
       )}
     </>

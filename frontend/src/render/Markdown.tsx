@@ -127,16 +127,47 @@ const REMARK_PLUGINS = [remarkGfm];
 const REMARK_REHYPE_OPTIONS = { clobberPrefix: '' };
 const REHYPE_PLUGINS = [rehypeSanitize, rehypeFragmentLinks, rehypeOwnDirection, rehypeIsolateCodeWords];
 
-export const Markdown = memo(function Markdown({ text }: { text: string }) {
-  return (
-    <ReactMarkdown
-      skipHtml
-      remarkPlugins={REMARK_PLUGINS}
-      remarkRehypeOptions={REMARK_REHYPE_OPTIONS}
-      rehypePlugins={REHYPE_PLUGINS}
-      components={COMPONENTS}
-    >
-      {text}
-    </ReactMarkdown>
-  );
+/** What the markdown step makes of a text: the same for the same text, whoever asks. */
+function format(text: string) {
+  // The markdown step is a plain function of its options (no hooks), so its element tree can be
+  // kept and handed to any number of places, now or later.
+  return ReactMarkdown({
+    skipHtml: true,
+    remarkPlugins: REMARK_PLUGINS,
+    remarkRehypeOptions: REMARK_REHYPE_OPTIONS,
+    rehypePlugins: REHYPE_PLUGINS,
+    components: COMPONENTS,
+    children: text,
+  });
+}
+
+/** Formats `text` and forgets it: the first run of the markdown code, done before anyone waits. */
+export function warmMarkdown(text: string): void {
+  format(text);
+}
+
+/** Finished pieces formatted lately, most recent last. */
+const formatted = new Map<string, ReturnType<typeof format>>();
+/** About a few long conversations' screens of pieces. */
+export const FORMATTED_KEPT = 400;
+
+/**
+ * A finished piece's elements, formatted once: a long conversation scrolled back and forth, or
+ * reopened, draws the same pieces again, and parsing them is most of the work of drawing them.
+ */
+function formattedOnce(text: string) {
+  let elements = formatted.get(text);
+  if (elements) formatted.delete(text);
+  else elements = format(text);
+  formatted.set(text, elements);
+  if (formatted.size > FORMATTED_KEPT) formatted.delete(formatted.keys().next().value as string);
+  return elements;
+}
+
+/**
+ * `growing`: the piece is the end of a reply still streaming; it changes with every piece of the
+ * stream, so keeping it would only push the finished pieces out.
+ */
+export const Markdown = memo(function Markdown({ text, growing = false }: { text: string; growing?: boolean }) {
+  return growing ? format(text) : formattedOnce(text);
 });

@@ -51,7 +51,7 @@ export function RemoteImage({ src, host, alt, title, ...rest }: ImageProps) {
 
   return (
     <span
-      className="remote-image not-prose my-1 inline-flex max-w-full items-center gap-3 rounded-lg border border-white/10 bg-[#27272a] px-3 py-2 align-middle text-xs text-[#a1a1aa]"
+      className="remote-image my-1 inline-flex max-w-full items-center gap-3 rounded-lg border border-white/10 bg-[#27272a] px-3 py-2 align-middle text-xs text-[#a1a1aa]"
       data-host={host}
       data-state={state.kind}
       title={title}

@@ -1,17 +1,40 @@
 // The markdown renderer is a file of its own, fetched after the first paint so that start-up does
 // not wait for it. It is asked for as soon as the person shows a reply is coming (they open the
 // history, or start writing a prompt), so what they open or send is drawn formatted at once rather
-// than after the file has been fetched and compiled.
-export const loadAssistantContent = () => import('./AssistantContent');
+// than after the file has been fetched and compiled. Once it is here, a moment later, it formats a
+// small sample while nobody waits: the engine runs code slowly the first time, and the first
+// conversation opened would otherwise pay for that.
+import type { ComponentType } from 'react';
+
+type RendererModule = typeof import('./AssistantContent');
+type AssistantContentType = RendererModule['default'];
 
 let asked = false;
+let loaded: AssistantContentType | null = null;
+
+export const loadAssistantContent = () =>
+  import('./AssistantContent').then((renderer) => {
+    loaded = renderer.default;
+    return renderer;
+  });
 
 /** Starts fetching the renderer, once; the view that draws a reply waits for the same load. */
 export function preloadRenderer(): void {
   if (asked) return;
   asked = true;
-  loadAssistantContent().catch(() => {
-    // Not fatal here: the reply that needs the renderer asks again and shows its own failure.
-    asked = false;
-  });
+  loadAssistantContent().then(
+    (renderer) => setTimeout(renderer.warmUp, 0),
+    () => {
+      // Not fatal here: the reply that needs the renderer asks again and shows its own failure.
+      asked = false;
+    },
+  );
+}
+
+/**
+ * The renderer itself once it has arrived, so a reply drawn after that is drawn formatted in the
+ * same pass instead of suspending for a promise that has already settled.
+ */
+export function loadedAssistantContent(): ComponentType<Parameters<AssistantContentType>[0]> | null {
+  return loaded;
 }
