@@ -23,6 +23,21 @@ export interface ConversationMessage {
   cost?: number;
   /** A way forward offered beside a failure (this session only: never stored or shared). */
   action?: FailureAction;
+  /**
+   * On the first message of a turn that was edited or regenerated: the turn's other versions. The
+   * history keeps them; the share and export forms leave them out.
+   */
+  versions?: MessageVersions;
+}
+
+/**
+ * The other versions of a turn: each the messages from that turn to the end as they stood (their
+ * own messages may carry versions of later turns), and the place of the version on screen among
+ * all of them, so "‹ 2/3 ›" keeps its numbers as the versions are switched.
+ */
+export interface MessageVersions {
+  others: ConversationMessage[][];
+  index: number;
 }
 
 /** Where a failure's button leads: the local-model panel, or the Claude key's field. */

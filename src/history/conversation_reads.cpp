@@ -58,7 +58,8 @@ HistoryMessage message_at(const SqliteStatement& row, int first) {
                          .output_tokens = {},
                          .cost = row.column_optional_double(first + 6),
                          .model = row.column_optional_text(first + 7),
-                         .tokens_per_second = row.column_optional_double(first + 8)};
+                         .tokens_per_second = row.column_optional_double(first + 8),
+                         .versions = stored_versions(row.column_optional_text(first + 9))};
   // Counts are written from unsigned numbers and never below zero.
   if (auto input = row.column_optional_int64(first + 4)) message.input_tokens = *input;
   if (auto output = row.column_optional_int64(first + 5)) message.output_tokens = *output;
@@ -81,11 +82,12 @@ SqliteResult<Json> conversation_messages(SqliteStatement& statement, std::string
 }
 
 constexpr std::string_view message_columns =
-    "role, content, query_id, status, input_tokens, output_tokens, cost, model, tokens_per_second";
+    "role, content, query_id, status, input_tokens, output_tokens, cost, model, tokens_per_second, "
+    "versions";
 
 constexpr std::string_view messages_of_conversation =
     "SELECT role, content, query_id, status, input_tokens, output_tokens, cost, model, "
-    "tokens_per_second FROM messages WHERE conversation_id = ?1 ORDER BY position";
+    "tokens_per_second, versions FROM messages WHERE conversation_id = ?1 ORDER BY position";
 
 // The `limit` messages just before position ?2, read backwards along the (conversation_id,
 // position) index and put back in order, so a page near the end of a long conversation costs

@@ -16,14 +16,19 @@ namespace {
 
 constexpr std::string_view upsert_message_sql = R"sql(
 INSERT INTO messages (conversation_id, position, role, content, query_id, status, created_at,
-                      input_tokens, output_tokens, cost, model, tokens_per_second)
-VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)
+                      input_tokens, output_tokens, cost, model, tokens_per_second, versions)
+VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)
 ON CONFLICT (conversation_id, position) DO UPDATE SET
   role = excluded.role, content = excluded.content, query_id = excluded.query_id,
   status = excluded.status, input_tokens = excluded.input_tokens,
   output_tokens = excluded.output_tokens, cost = excluded.cost, model = excluded.model,
-  tokens_per_second = excluded.tokens_per_second
+  tokens_per_second = excluded.tokens_per_second, versions = excluded.versions
 )sql";
+
+// An edited or regenerated turn can leave the conversation shorter than it was: what lay beyond
+// its new end is the earlier version now, kept in the versions of the turn's first message.
+constexpr std::string_view delete_beyond_sql =
+    "DELETE FROM messages WHERE conversation_id = ?1 AND position >= ?2";
 
 constexpr std::string_view update_settings_sql =
     "UPDATE conversations SET provider = ?2, model = ?3, system_prompt = ?4 WHERE id = ?1";
@@ -67,6 +72,11 @@ SqliteResult<void> write_message(SqliteStatement& upsert, std::string_view conve
   if (result) result = upsert.bind_optional_double(10, message.cost);
   if (result) result = upsert.bind_optional_text(11, message.model);
   if (result) result = upsert.bind_optional_double(12, message.tokens_per_second);
+  if (result) {
+    result = upsert.bind_optional_text(
+        13, message.versions ? std::optional<std::string>(to_json_text(*message.versions))
+                             : std::nullopt);
+  }
   if (result) result = upsert.run();
   return result;
 }
@@ -209,6 +219,14 @@ std::expected<Json, std::string> HistoryStore::save_messages(
       return std::unexpected(write_failure(written.error()));
     }
   }
+  const auto end = static_cast<std::int64_t>(start + messages.size());
+  if (end < count) {
+    auto beyond = db.prepare(delete_beyond_sql);
+    if (!beyond) return std::unexpected(write_failure(beyond.error()));
+    (void)beyond->bind_text(1, id);
+    (void)beyond->bind_int64(2, end);
+    if (auto done = beyond->run(); !done) return std::unexpected(write_failure(done.error()));
+  }
   const bool user_titled = *found && (*found)->title_set_by_user;
   if (!user_titled) {
     const std::string current = *found ? (*found)->title : std::string(untitled);
@@ -224,8 +242,7 @@ std::expected<Json, std::string> HistoryStore::save_messages(
   }
   if (auto committed = transaction->commit(); !committed)
     return std::unexpected(write_failure(committed.error()));
-  answer["message_count"] =
-      std::max<std::int64_t>(count, static_cast<std::int64_t>(start + messages.size()));
+  answer["message_count"] = end;
   return answer;
 }
 

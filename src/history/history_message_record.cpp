@@ -15,7 +15,8 @@ Decoded<history::HistoryMessage> Decoder<history::HistoryMessage>::decode(const 
                     read_into(value, "outputTokens", message.output_tokens, failure) &&
                     read_into(value, "cost", message.cost, failure) &&
                     read_into(value, "model", message.model, failure) &&
-                    read_into(value, "tokensPerSecond", message.tokens_per_second, failure);
+                    read_into(value, "tokensPerSecond", message.tokens_per_second, failure) &&
+                    read_into(value, "versions", message.versions, failure);
   if (!read) return std::unexpected(std::move(failure));
   if (status) message.status = std::move(*status);
   return message;

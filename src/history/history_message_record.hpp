@@ -2,7 +2,7 @@
 
 // Reading the page's HistoryMessage record, the list `history_save_messages` is handed:
 // "role" and "content" required, "queryId", "status", "inputTokens", "outputTokens", "cost",
-// "model" and "tokensPerSecond" optional (absent and null alike). Whether role and status are ones the history knows is the
+// "model", "tokensPerSecond" and "versions" optional (absent and null alike). Whether role and status are ones the history knows is the
 // command's check, not the reader's.
 
 #include "history/history_store.hpp"

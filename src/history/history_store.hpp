@@ -47,6 +47,10 @@ struct HistoryMessage {
   // The model that answered (assistant messages) and, for a local model, its speed.
   std::optional<std::string> model;
   std::optional<double> tokens_per_second;
+  // The earlier versions of the turn this message begins (an edited prompt, a regenerated reply),
+  // as the page keeps them: {"others": [[ConversationMessage…]…], "index": n}. The store keeps it
+  // whole and does not look inside the messages it holds.
+  std::optional<Json> versions;
 };
 
 // Where a conversation's prompts go: the back end ("relay", "claude", "ollama", "mlx"), its
@@ -84,7 +88,9 @@ class HistoryStore {
                                                  std::optional<std::uint32_t> before,
                                                  std::uint32_t limit);
   // {"id", "message_count"}: writes `messages` at positions `start`… in one transaction, and
-  // `settings`, when given, in the same one (they replace the stored ones).
+  // `settings`, when given, in the same one (they replace the stored ones). Rows after the last
+  // message written go with it (an edited turn can be shorter than the one it replaced); an empty
+  // list removes nothing.
   std::expected<Json, std::string> save_messages(std::string_view id, std::uint32_t start,
                                                  std::span<const HistoryMessage> messages,
                                                  std::int64_t now_ms,

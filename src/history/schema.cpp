@@ -100,9 +100,16 @@ ALTER TABLE messages ADD COLUMN model TEXT;
 ALTER TABLE messages ADD COLUMN tokens_per_second REAL;
 )sql";
 
+// Version 4: the earlier versions of a turn (an edited prompt, a regenerated reply), kept on the
+// first message of the part that replaced them as the page's JSON. Null for a message that never
+// branched; never indexed, so search finds only the messages on screen.
+constexpr std::string_view turn_versions = R"sql(
+ALTER TABLE messages ADD COLUMN versions TEXT CHECK (versions IS NULL OR json_valid(versions));
+)sql";
+
 // migrations[n] takes a file from version n to n + 1.
 constexpr std::array<std::string_view, latest_schema_version> migrations{
-    conversations_and_messages, full_text_index, chat_settings};
+    conversations_and_messages, full_text_index, chat_settings, turn_versions};
 
 }  // namespace
 

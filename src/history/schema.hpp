@@ -11,7 +11,7 @@
 namespace loomi::history {
 
 // The newest version this build writes. A file above it came from a newer build.
-inline constexpr std::int64_t latest_schema_version = 3;
+inline constexpr std::int64_t latest_schema_version = 4;
 
 SqliteResult<std::int64_t> schema_version(SqliteDatabase& database);
 

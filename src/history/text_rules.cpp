@@ -60,7 +60,33 @@ std::expected<void, std::string> check_message(const HistoryMessage& message) {
     if (auto checked = check_text(*message.query_id, "query id of a message"); !checked)
       return checked;
   }
-  if (message.model) return check_text(*message.model, "model of a message");
+  if (message.model) {
+    if (auto checked = check_text(*message.model, "model of a message"); !checked) return checked;
+  }
+  if (message.versions) return check_versions(*message.versions);
+  return {};
+}
+
+std::expected<void, std::string> check_versions(const Json& versions) {
+  const auto refused = [] {
+    return std::unexpected<std::string>(
+        "The versions of a message must hold \"others\", a list of lists of messages, and "
+        "\"index\", a whole number from 0 to their count.");
+  };
+  if (!versions.is_object()) return refused();
+  const auto others = versions.find("others");
+  const auto index = versions.find("index");
+  if (others == versions.end() || !others->is_array() || index == versions.end() ||
+      !index->is_number_integer() || index->get<std::int64_t>() < 0 ||
+      static_cast<std::uint64_t>(index->get<std::int64_t>()) > others->size()) {
+    return refused();
+  }
+  for (const auto& tail : *others) {
+    if (!tail.is_array() || tail.empty()) return refused();
+    for (const auto& message : tail) {
+      if (!message.is_object()) return refused();
+    }
+  }
   return {};
 }
 

@@ -26,6 +26,9 @@ std::expected<void, std::string> check_conversation_id(std::string_view id);
 std::expected<void, std::string> check_text(std::string_view text, std::string_view what);
 // The role, status and texts of one message the page saves.
 std::expected<void, std::string> check_message(const HistoryMessage& message);
+// A turn's versions: an object with "others", a list of lists of messages, and "index", the place
+// of the version on screen among all of them (0 to the number of others).
+std::expected<void, std::string> check_versions(const Json& versions);
 // A named back end, and valid UTF-8 throughout.
 std::expected<void, std::string> check_settings(const ChatSettings& settings);
 

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "history/text_rules.hpp"
+#include "loomi/json/bounded_parse.hpp"
 #include "loomi/text/utf8_text.hpp"
 
 namespace loomi::history {
@@ -70,6 +71,11 @@ std::optional<HistoryMessage> read_imported_message(const Json& entry) {
   message.output_tokens = count_field(entry, "outputTokens");
   message.cost = amount_field(entry, "cost");
   message.tokens_per_second = amount_field(entry, "tokensPerSecond");
+  // Versions that are not of the page's shape are left behind; the message itself is kept.
+  if (const Json* versions = field(entry, "versions");
+      versions != nullptr && check_versions(*versions)) {
+    message.versions = *versions;
+  }
   return message;
 }
 
@@ -107,7 +113,17 @@ Json conversation_message_json(const HistoryMessage& stored) {
   if (stored.output_tokens) message["outputTokens"] = *stored.output_tokens;
   if (stored.cost) message["cost"] = *stored.cost;
   if (stored.tokens_per_second) message["tokensPerSecond"] = *stored.tokens_per_second;
+  if (stored.versions) message["versions"] = *stored.versions;
   return message;
+}
+
+std::optional<Json> stored_versions(const std::optional<std::string>& column) {
+  if (!column) return std::nullopt;
+  // Each turn nested inside another adds four levels (versions, others, a tail, a message).
+  constexpr std::size_t deepest = 256;
+  auto parsed = json::parse_bounded(*column, deepest);
+  if (!parsed || !check_versions(*parsed)) return std::nullopt;
+  return std::move(*parsed);
 }
 
 Json totals_json(const ThreadTotals& totals) {

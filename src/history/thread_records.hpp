@@ -4,8 +4,8 @@
 // "createdAt", "updatedAt"} with ConversationMessage {"role", "content"} plus "queryId" and
 // "streaming": false for a streamed reply. Newer fields are only added, and only when known: the
 // thread's "settings" and "totals", a message's "ending" ("stopped" or "failed"), "model",
-// "inputTokens", "outputTokens", "cost" and "tokensPerSecond". One writer (open, export) and one
-// reader (import).
+// "inputTokens", "outputTokens", "cost", "tokensPerSecond" and "versions" (the earlier versions of
+// the turn the message begins). One writer (open, export) and one reader (import).
 
 #include <cstdint>
 #include <optional>
@@ -21,6 +21,10 @@ namespace loomi::history {
 // One stored message as the page reads it back. Its status "partial" reads as finished: what
 // was saved while it streamed is all there is.
 Json conversation_message_json(const HistoryMessage& message);
+
+// A message's versions as its column holds them (JSON text, or null), read back; text the store
+// did not write itself reads as none rather than failing the whole conversation.
+std::optional<Json> stored_versions(const std::optional<std::string>& column);
 
 struct ThreadTotals {
   std::optional<std::int64_t> input_tokens;

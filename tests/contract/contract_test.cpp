@@ -11,6 +11,7 @@
 #include "companion_window/window_commands.hpp"
 #include "engine/app_state.hpp"
 #include "platform/download_destination.hpp"
+#include "platform/dropped_files.hpp"
 #include "streaming/stream_chunk.hpp"
 #include "startup/all_commands.hpp"
 
@@ -145,7 +146,7 @@ TEST_F(ContractTest, ArgumentsAndRecordFieldsDecodeAsTheContractDescribesThem) {
 
 TEST_F(ContractTest, TheEventsTheCoreEmitsAreInTheContract) {
   for (std::string_view event : {streaming::stream_chunk_event, companion_window::update_event,
-                                 platform::download_finished_event}) {
+                                 platform::download_finished_event, platform::files_dropped_event}) {
     EXPECT_NE(std::ranges::find(contract_.events, event), contract_.events.end()) << event;
   }
 }

@@ -155,7 +155,9 @@ class KilledMidStream(WindowTestCase):
 
             window.open_history(timeout=10)
             window.open_saved_conversation(prompt[:40], timeout=20)
-            wait_until(lambda: window.session.poll(ARTICLE_HOLDING, received[:40].split("\n")[0]), 20,
+            # The reply is drawn formatted: its first line, a heading, shows without its marks.
+            first_line = received[:40].split("\n")[0].lstrip("# ")
+            wait_until(lambda: window.session.poll(ARTICLE_HOLDING, first_line), 20,
                        "the reopened conversation with the part received")
 
             # And the application goes on as ever: a new prompt is answered.

@@ -185,6 +185,17 @@ class MainWindow:
         """An entry of the page's local storage, or None."""
         return self.session.run("return localStorage.getItem(arguments[0])", key)
 
+    def attached_files(self):
+        """The names on the chips of the files attached to the prompt."""
+        return self.session.poll("return [...document.querySelectorAll('[data-testid=attachment-chip] bdi')]"
+                                 ".map((name) => name.textContent)")
+
+    def on_screen(self, across, down):
+        """The point of the window `across` and `down` its width and height (0 to 1), in screen
+        coordinates."""
+        rect = self.session._call("GET", "/window/rect")
+        return rect["x"] + int(rect["width"] * across), rect["y"] + int(rect["height"] * down)
+
     # What a person does.
 
     def press(self, label, within="body", timeout=None, what=None):

@@ -73,7 +73,7 @@ TEST_F(Migrations, AVersionTwoFileKeepsItsMessagesAndTakesSettingsAfterwards) {
 
   auto store = open_store();
   ASSERT_EQ(store.status().state, "ready");
-  EXPECT_EQ(RawDatabase(file()).number("PRAGMA user_version"), 3);
+  EXPECT_EQ(RawDatabase(file()).number("PRAGMA user_version"), latest_schema_version);
   auto opened = store.open_conversation("thread-2-old");
   ASSERT_TRUE(opened) << opened.error();
   EXPECT_FALSE(opened->contains("settings"));

@@ -71,6 +71,17 @@ TEST(Navigation, OutsideLinksLeaveOnlyFromAClickInTheTopFrame) {
   }
 }
 
+// A file or link dropped on a view whose page did not take the drop is loaded by WebKit in place
+// of the page, as a navigation of no particular kind that a person started: it is refused.
+TEST(Navigation, WhatIsDroppedOnTheViewIsNotOpened) {
+  for (const std::string url : {"file:///home/someone/main.py", "https://example.com/dropped",
+                                 "loomi://localhost/companion.html"}) {
+    NavigationRequest request = clicked(url);
+    request.trigger = other;
+    EXPECT_EQ(judge_navigation(request), refuse) << url;
+  }
+}
+
 // A window keeps the page it opened with: anything that would load another document of ours
 // into it (and wipe what it shows) is refused.
 TEST(Navigation, OwnOriginOnlyForTheFirstLoadAFragmentHistoryOrReload) {

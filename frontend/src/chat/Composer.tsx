@@ -2,6 +2,10 @@
 // conversation's own toolbar (its model and settings) when one is given.
 import { useLayoutEffect, useRef, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
+import { AttachButton } from '../attachments/AttachButton';
+import { AttachmentTray } from '../attachments/AttachmentTray';
+import { DropOverlay } from '../attachments/DropOverlay';
+import { useComposerAttachments } from '../attachments/useComposerAttachments';
 import { preloadRenderer } from '../render/rendererChunk';
 import { isBlank } from './chatFlow';
 
@@ -27,6 +31,9 @@ export function Composer({ id, value, connected, loading, canRetry, onChange, on
   const { t } = useTranslation();
   const field = useRef<HTMLTextAreaElement>(null);
   const disabled = !connected || loading;
+  const attachments = useComposerAttachments();
+  const canSend = !isBlank(value) || attachments.files.length > 0;
+  const send = () => onSend(attachments.takeInto(value));
 
   useLayoutEffect(() => {
     const element = field.current;
@@ -38,7 +45,10 @@ export function Composer({ id, value, connected, loading, canRetry, onChange, on
   return (
     <div className={`shrink-0 border-t border-border bg-card/60 px-4 pb-3 backdrop-blur ${toolbar ? 'pt-2' : 'pt-3'}`}>
       {toolbar}
+      <AttachmentTray files={attachments.files} problems={attachments.problems} onRemove={attachments.remove} />
+      <DropOverlay shown={attachments.dragging} />
       <div className="mx-auto flex w-full max-w-4xl items-end gap-2">
+        <AttachButton onChoose={(files) => void attachments.add(files)} disabled={loading} />
         <textarea
           id={id}
           ref={field}
@@ -55,7 +65,7 @@ export function Composer({ id, value, connected, loading, canRetry, onChange, on
           onKeyDown={(event) => {
             if (event.key !== 'Enter' || event.shiftKey || event.nativeEvent.isComposing) return;
             event.preventDefault();
-            if (!isBlank(value)) onSend(value);
+            if (canSend) send();
           }}
           className="field min-h-[42px] flex-1 resize-none overflow-y-auto rounded-xl py-2.5 leading-5 disabled:cursor-not-allowed disabled:opacity-60"
         />
@@ -66,8 +76,8 @@ export function Composer({ id, value, connected, loading, canRetry, onChange, on
         ) : (
           <button
             type="button"
-            disabled={disabled || isBlank(value)}
-            onClick={() => onSend(value)}
+            disabled={disabled || !canSend}
+            onClick={send}
             className="composer-button bg-primary text-primary-foreground"
           >
             {t('input.send')}

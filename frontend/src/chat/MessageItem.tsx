@@ -11,6 +11,9 @@ import { failureDetails } from '../failures/failureMessage';
 import { CodeIsolated } from '../directions/CodeIsolated';
 import { UserText } from './UserText';
 import { loadAssistantContent, loadedAssistantContent } from '../render/rendererChunk';
+import { EditableUserMessage } from './EditableUserMessage';
+import { TurnBar } from './TurnBar';
+import type { TurnControls } from './useTurns';
 
 // The markdown renderer arrives after the first paint, with the first reply that needs it or
 // earlier (see rendererChunk).
@@ -32,6 +35,12 @@ interface Props {
   index: number;
   onFeedback: (feedback: Feedback, index: number) => void;
   onAction?: (action: FailureAction) => void;
+  /** Edit, regenerate and the versions' switch; absent where a list shows no such controls. */
+  turns?: TurnControls;
+  /** A reply is streaming. */
+  busy?: boolean;
+  /** This is the reply that may be regenerated. */
+  canRegenerate?: boolean;
 }
 
 const ACTION_KEY: Record<FailureAction, string> = {
@@ -39,7 +48,7 @@ const ACTION_KEY: Record<FailureAction, string> = {
   openClaudeKey: 'failures.openClaudeKey',
 };
 
-export const MessageItem = memo(function MessageItem({ message, index, onFeedback, onAction }: Props) {
+export const MessageItem = memo(function MessageItem({ message, index, onFeedback, onAction, turns, busy = false, canRegenerate = false }: Props) {
   const { t } = useTranslation();
   const streaming = message.streaming === true;
   const isUser = message.role === 'user';
@@ -56,6 +65,13 @@ export const MessageItem = memo(function MessageItem({ message, index, onFeedbac
             <SystemContent text={message.content} />
           </Suspense>
         </div>
+      ) : isUser && turns?.editing === index ? (
+        <EditableUserMessage
+          text={message.content}
+          busy={busy}
+          onSubmit={(text) => turns.submitEdit(index, text)}
+          onCancel={turns.cancelEdit}
+        />
       ) : isUser ? (
         <div className="min-w-0 max-w-[85%] rounded-2xl rounded-se-md bg-primary/80 px-4 py-2.5 text-primary-foreground shadow-sm">
           <UserText content={message.content} />
@@ -77,6 +93,9 @@ export const MessageItem = memo(function MessageItem({ message, index, onFeedbac
             </button>
           )}
         </div>
+      )}
+      {turns && turns.editing !== index && (
+        <TurnBar message={message} position={index} turns={turns} busy={busy} canRegenerate={canRegenerate} />
       )}
     </article>
   );

@@ -15,6 +15,8 @@ import type { CompanionInfo } from '../commands';
 import type { ConversationMessage, FailureAction, Feedback, FoundMessage } from '../domain';
 import { EmptyChat } from './EmptyChat';
 import { MessageItem } from './MessageItem';
+import type { TurnControls } from './useTurns';
+import { regeneratableReply } from './versions';
 import { AT_END_SLACK, distanceToEnd, useFollowConversation } from './useFollowConversation';
 import { useFoundMessage } from './useFoundMessage';
 import { useScrollView } from './useScrollView';
@@ -44,9 +46,11 @@ interface Props {
    * the view has gone past them.
    */
   onNearStart?: (to?: number) => void;
+  /** Edit, regenerate and the versions' switch of the open conversation's turns. */
+  turns?: TurnControls;
 }
 
-export function MessageList({ messages, companion, loading, onFeedback, onAction, found = null, earlierCount = 0, onNearStart }: Props) {
+export function MessageList({ messages, companion, loading, onFeedback, onAction, found = null, earlierCount = 0, onNearStart, turns }: Props) {
   const { t } = useTranslation();
   const scroller = useRef<HTMLDivElement>(null);
   const rows = earlierCount + messages.length;
@@ -75,6 +79,10 @@ export function MessageList({ messages, companion, loading, onFeedback, onAction
   const last = messages[messages.length - 1];
   const thinking = loading && (!last || last.role !== 'assistant');
   const follow = useFollowConversation(scroller, messages);
+  const regenerateAt = useMemo(() => {
+    const at = turns ? regeneratableReply(messages) : -1;
+    return at === -1 ? -1 : earlierCount + at;
+  }, [turns, earlierCount, messages]);
 
   return (
     <div className="relative flex min-h-0 flex-1 flex-col">
@@ -88,7 +96,15 @@ export function MessageList({ messages, companion, loading, onFeedback, onAction
               const index = first + offset;
               return (
                 <Measured key={index} message={message} observe={windowed ? heights.observe : undefined} marked={index === marked}>
-                  <MessageItem message={message} index={index} onFeedback={onFeedback} onAction={onAction} />
+                  <MessageItem
+                    message={message}
+                    index={index}
+                    onFeedback={onFeedback}
+                    onAction={onAction}
+                    turns={turns}
+                    busy={loading}
+                    canRegenerate={index === regenerateAt && message.streaming !== true}
+                  />
                 </Measured>
               );
             })}

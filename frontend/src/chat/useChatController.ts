@@ -4,7 +4,7 @@
 // the conversation's back end (backends/registry.ts). A reply whose conversation the user leaves
 // goes on into that conversation, kept here and written to the history, while the new chat is
 // free for a prompt of its own.
-import { useCallback, useEffect, useRef } from 'react';
+import { useCallback, useEffect, useMemo, useRef } from 'react';
 import { flushSync } from 'react-dom';
 import type { TFunction } from 'i18next';
 import { failureText, isNative } from '../bridge';
@@ -32,6 +32,8 @@ import {
 import type { JiraHook } from './jiraHook';
 import { RequestFollower } from './requestFollower';
 import { withMeasuredFacts, type Flight } from './flight';
+import { updateBringingVersions, useTurns, writeBringingVersions, type TurnStart } from './useTurns';
+import type { WaitingVersions } from './versions';
 
 /** Where the settings drawer should bring the user: the Claude key's field, or the local models. */
 export type SettingsFocus = 'claudeKey' | 'localModels' | null;
@@ -81,7 +83,11 @@ interface Pending {
   chunk: StreamChunk;
 }
 
-export function useChatController({ state, update, t, jiraHook, backends = NO_BACKENDS, writeAway = nowhere }: Options) {
+export function useChatController({ state, update: given, t, jiraHook, backends = NO_BACKENDS, writeAway: givenWriteAway = nowhere }: Options) {
+  // A regenerated reply's earlier versions, until the reply appears (see useTurns).
+  const waiting = useRef<WaitingVersions | null>(null);
+  const update = useMemo(() => updateBringingVersions(given, waiting), [given]);
+  const writeAway = useMemo(() => writeBringingVersions(givenWriteAway, waiting), [givenWriteAway]);
   const follower = useRef(new RequestFollower());
   const phaseReset = useRef<ReturnType<typeof setTimeout>>();
   const pending = useRef<Pending[]>([]);
@@ -228,8 +234,9 @@ export function useChatController({ state, update, t, jiraHook, backends = NO_BA
     [update],
   );
 
+  /** Sends a prompt; `turn` makes it a new version of an earlier turn (an edit, a regeneration). */
   const send = useCallback(
-    async (text: string) => {
+    async (text: string, turn?: TurnStart) => {
       const before = state.current;
       if (isBlank(text) || before.loading) return;
       const settings = before.chatSettings;
@@ -254,8 +261,9 @@ export function useChatController({ state, update, t, jiraHook, backends = NO_BA
       update((current) => {
         flight.conversationId = current.conversationId ?? fresh;
         return {
-          messages: [...current.messages, { role: 'user', content: text }],
-          input: '',
+          messages: turn ? turn.shown(current.messages) : [...current.messages, { role: 'user', content: text }],
+          // An edit leaves the composer's draft alone.
+          ...(turn ? {} : { input: '' }),
           loading: true,
           conversationId: flight.conversationId,
         };
@@ -275,7 +283,8 @@ export function useChatController({ state, update, t, jiraHook, backends = NO_BA
         before.conversationId !== null && earlierCount > 0
           ? await storedMessagesBefore(before.conversationId, earlierCount).catch(() => [])
           : [];
-      const conversation = conversationFor(earlier.length === 0 ? before.messages : [...earlier, ...before.messages]);
+      const sentBefore = turn ? turn.context(before.messages) : before.messages;
+      const conversation = conversationFor(earlier.length === 0 ? sentBefore : [...earlier, ...sentBefore]);
       log('request', sendingLogMessage(text), { conversationLength: conversation.length });
       setPhase('thinking', { requestStartTime: Date.now(), streamNotice: null });
       try {
@@ -384,5 +393,7 @@ export function useChatController({ state, update, t, jiraHook, backends = NO_BA
     [],
   );
 
-  return { send, stop, retry, feedback, handleChunk, detach, leftBehind };
+  const turns = useTurns({ state, update, send, waiting });
+
+  return { send, stop, retry, feedback, handleChunk, detach, leftBehind, turns, editLastPrompt: turns.editLastPrompt };
 }

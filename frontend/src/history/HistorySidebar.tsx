@@ -15,6 +15,9 @@ import { SearchHits } from './SearchHits';
 import { useConversationList } from './useConversationList';
 import { useHistorySearch } from './useHistorySearch';
 
+/** The search field, which Ctrl+K and Ctrl+P focus while the sidebar is open. */
+export const HISTORY_SEARCH_ID = 'history-search';
+
 interface Props {
   changes: HistoryChanges;
   /** The time the age groups count from; now, by default. */
@@ -109,6 +112,7 @@ export function HistorySidebar({ changes, now, onOpen, onDelete, onNewChat, onCl
           </button>
           <input
             ref={searchField}
+            id={HISTORY_SEARCH_ID}
             type="search"
             value={query}
             onChange={(event) => setQuery(event.target.value)}

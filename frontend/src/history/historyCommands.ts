@@ -4,7 +4,7 @@
 // itself, except the status, which answers what a machine without the store would report.
 import { invoke, isNative, unavailable } from '../bridge';
 import { commandName } from '../contract';
-import type { ChatSettings, ChatThread, ConversationMessage, UsageTotals } from '../domain';
+import type { ChatSettings, ChatThread, ConversationMessage, MessageVersions, UsageTotals } from '../domain';
 
 const COMMAND = {
   status: commandName('history_status'),
@@ -63,6 +63,8 @@ export interface HistoryMessage {
   cost?: number;
   model?: string;
   tokensPerSecond?: number;
+  /** The other versions of the turn this message begins. */
+  versions?: MessageVersions;
 }
 
 /** A search hit: `marks` are [start, end) pairs in UTF-16 code units of `snippet`. */

@@ -5,7 +5,9 @@
 // interval, and whole when it ends. Writes go one at a time, in order; a failed write stays first
 // in line and is tried again with the next change, or after a pause. A long conversation may be
 // loaded only from some position on (its earlier messages still in the store): each picture of it
-// comes with that position, its offset, and what is written goes to offset + index.
+// comes with that position, its offset, and what is written goes to offset + index. The store
+// drops what lies after the last message of a write, so each write runs to the end of what may be
+// written now.
 import type { ConversationMessage } from '../domain';
 import type { HistoryMessage } from './historyCommands';
 import { storedForm } from './storedForm';
@@ -244,6 +246,9 @@ export class HistoryWriter {
     const follows = batch.start === 0 || ledger?.written[batch.start - 1] !== undefined || batch.start === this.offsets.get(id);
     if (!ledger || !follows) return;
     batch.items.forEach((item, offset) => (ledger.written[batch.start + offset] = item));
+    // The store keeps nothing after what was written (an edited turn can be shorter than the
+    // version it replaced), and neither does the ledger.
+    ledger.written.length = batch.start + batch.items.length;
     if (batch.items.some((item) => item.partial)) {
       ledger.checkpointAt = this.now() + CHECKPOINT_MS;
     }

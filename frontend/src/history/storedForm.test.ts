@@ -13,6 +13,25 @@ describe('a message as the history stores it', () => {
   ])('keeps %s with its status', (_, message, partial, stored) => {
     expect(storedForm(message, partial)).toEqual(stored);
   });
+
+  it('keeps the other versions of a turn as they read back: finished, without what lives only in this session', () => {
+    const nested: ConversationMessage = { role: 'assistant', content: 'Old', queryId: 'q-2', versions: { others: [[{ role: 'assistant', content: 'Older', queryId: 'q-1', streaming: true }]], index: 1 } };
+    const edited: ConversationMessage = {
+      role: 'user',
+      content: 'Now',
+      versions: { others: [[{ role: 'user', content: 'Then' }, nested, { role: 'system', content: 'Failed', action: 'openClaudeKey' }]], index: 1 },
+    };
+    expect(storedForm(edited, false).versions).toEqual({
+      others: [
+        [
+          { role: 'user', content: 'Then' },
+          { role: 'assistant', content: 'Old', queryId: 'q-2', streaming: false, versions: { others: [[{ role: 'assistant', content: 'Older', queryId: 'q-1', streaming: false }]], index: 1 } },
+          { role: 'system', content: 'Failed' },
+        ],
+      ],
+      index: 1,
+    });
+  });
 });
 
 describe('a new conversation’s id', () => {

@@ -59,6 +59,9 @@ const SAME_AS_ENGLISH: Record<string, string[]> = {
   'zh-Hans': ['message.ai'],
   'zh-Hant': ['message.ai'],
 };
+// Key caps most keyboards print as English does; a language whose keyboards print their own
+// (Strg, Maj, Échap) translates them.
+const KEY_CAPS = ['shortcuts.keyCtrl', 'shortcuts.keyShift', 'shortcuts.keyEscape'];
 // The relay's hint names where to get a key only in English; translations describe the routing.
 const ENGLISH_ONLY_PLACEHOLDERS = ['settings.quorvexHint'];
 
@@ -73,7 +76,7 @@ describe('the dictionaries', () => {
 
   it.each(LANGUAGES.filter(({ code }) => code !== 'en').map(({ code }) => [code]))('%s translates every text', (code) => {
     const dictionary = DICTIONARIES[code];
-    const allowed = [...SAME_IN_EVERY_LANGUAGE, ...(SAME_AS_ENGLISH[code] ?? [])];
+    const allowed = [...SAME_IN_EVERY_LANGUAGE, ...KEY_CAPS, ...(SAME_AS_ENGLISH[code] ?? [])];
     const untranslated = singleKeys.filter((key) => dictionary[key] === english[key] && !allowed.includes(key));
     expect(untranslated).toEqual([]);
   });

@@ -73,7 +73,7 @@ describe('markdown is drawn safely, as GitHub draws it', () => {
       check: (root: HTMLElement) => {
         const block = root.querySelector<HTMLElement>('.code-block')!;
         expect(block.dataset.language).toBe('python');
-        expect(block.firstElementChild?.textContent).toBe('pythonCopy');
+        expect(block.firstElementChild?.textContent).toBe('pythonCopySave');
         expect(block.querySelector('code')?.textContent).toBe('def f():\n    return 1');
       },
     },

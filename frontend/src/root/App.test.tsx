@@ -260,18 +260,15 @@ describe('the main view', () => {
     expect(document.documentElement.lang).toBe('es');
   });
 
-  it('focuses the composer on Ctrl+K or Cmd+K when there is one, and otherwise only swallows the key', async () => {
+  it('leaves Ctrl+K to the page on the welcome screen, and opens the history at its search once chatting', async () => {
     storeSettings(ONBOARDED);
+    installFakeCore({ secrets: { quorvex_api_key: 'qvx_live_testkey1' } });
     render(<App />);
     await screen.findByRole('button', { name: 'Start Chatting' });
-    expect(fireEvent.keyDown(window, { key: 'k', ctrlKey: true })).toBe(false);
-    expect(fireEvent.keyDown(window, { key: 'k' })).toBe(true);
+    expect(fireEvent.keyDown(window, { key: 'k', ctrlKey: true })).toBe(true);
 
-    const composer = document.createElement('textarea');
-    composer.id = 'composer';
-    document.body.appendChild(composer);
-    expect(fireEvent.keyDown(window, { key: 'K', metaKey: true })).toBe(false);
-    expect(document.activeElement).toBe(composer);
-    composer.remove();
+    await reachMainView();
+    expect(fireEvent.keyDown(window, { key: 'k', ctrlKey: true })).toBe(false);
+    expect(document.activeElement).toBe(await screen.findByRole('searchbox', { name: 'Search…' }));
   });
 });

@@ -24,7 +24,7 @@ import { DebugLogViewer } from '../debugLogViewer/DebugLogViewer';
 import { useDebugLogViewer } from '../debugLogViewer/useDebugLogViewer';
 import type { ConversationMessage, FailureAction, StateChange } from '../domain';
 import { HistoryFilesPanel } from '../history/HistoryFilesPanel';
-import { HistorySidebar } from '../history/HistorySidebar';
+import { HISTORY_SEARCH_ID, HistorySidebar } from '../history/HistorySidebar';
 import { useHistory } from '../history/useHistory';
 import { LocalModelPanel } from '../localModels/LocalModelPanel';
 import { effectiveBaseUrl } from '../localModels/localModelState';
@@ -45,6 +45,9 @@ import { UsagePanel } from '../settings/UsagePanel';
 import { useClaudeKey } from '../settings/useClaudeKey';
 import { useRelayKey } from '../settings/useRelayKey';
 import { ShareDialog } from '../share/ShareDialog';
+import { CopyNotice } from '../shortcuts/CopyNotice';
+import { ShortcutSheet } from '../shortcuts/ShortcutSheet';
+import { useAppShortcuts } from '../shortcuts/useAppShortcuts';
 import { UpdatesPanel } from '../updates/UpdatesPanel';
 import { useUpdateCheck } from '../updates/useUpdateCheck';
 import { ErrorScreen } from './ErrorScreen';
@@ -54,7 +57,7 @@ import { initialMainViewState, isConnected, selectScreen, type MainViewState } f
 import { sharedForm } from './sharedForm';
 import { companionAtStart, relayKeyAtStart, versionAtStart } from './startupRequests';
 
-/** The composer's text area, which Ctrl/Cmd+K focuses when it is on screen. */
+/** The composer's text area, where ↑ brings back the last prompt. */
 export const COMPOSER_ID = 'composer';
 
 /** `jiraHook` is offered every prompt before it is sent (by default the Jira integration's); tests give their own. */
@@ -120,21 +123,23 @@ function Root({ jiraHook }: { jiraHook?: JiraHook }) {
     applyLanguage(state.language);
   }, [state.language]);
 
-  useEffect(() => {
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key.toLowerCase() !== 'k' || !(event.metaKey || event.ctrlKey)) return;
-      event.preventDefault();
-      document.getElementById(COMPOSER_ID)?.focus();
-    };
-    window.addEventListener('keydown', onKeyDown);
-    return () => window.removeEventListener('keydown', onKeyDown);
-  }, []);
-
   const relayKey = useRelayKey({ state, update, t, savedKey: relayKeyAtStart });
   const onboarding = useOnboarding(update);
   const reply = useMemo(() => ({ detach: chat.detach, leftBehind: chat.leftBehind }), [chat.detach, chat.leftBehind]);
   const history = useHistory({ state: latest, update, t, reply });
   writeAway.current = history.writeAway;
+  const shortcuts = useAppShortcuts({
+    enabled: selectScreen(state) === 'main',
+    messages: () => latest.current.messages,
+    streaming: () => latest.current.loading,
+    historyOpen: () => latest.current.historyOpen,
+    newChat: history.newChat,
+    openHistory: () => update({ historyOpen: true }),
+    stop: chat.stop,
+    editLastPrompt: chat.editLastPrompt,
+    composerId: COMPOSER_ID,
+    historySearchId: HISTORY_SEARCH_ID,
+  });
   const survey = useSurvey(state.earlierCount + state.messages.length, update);
   const appearance = useAppearance();
   const debugViewer = useDebugLogViewer();
@@ -265,6 +270,7 @@ function Root({ jiraHook }: { jiraHook?: JiraHook }) {
           found={state.foundMessage}
           earlierCount={state.earlierCount}
           onNearStart={history.loadEarlier}
+          turns={chat.turns}
         />
         <StreamingIndicator phase={state.requestPhase} startTime={state.requestStartTime} notice={state.streamNotice} />
         <Composer
@@ -301,6 +307,8 @@ function Root({ jiraHook }: { jiraHook?: JiraHook }) {
       {debugViewer.open && (
         <DebugLogViewer entries={state.debugLog} filter={debugViewer.filter} onFilter={debugViewer.setFilter} onClose={debugViewer.close} />
       )}
+      {shortcuts.sheetOpen && <ShortcutSheet platform={shortcuts.platform} available={shortcuts.available} onClose={shortcuts.closeSheet} />}
+      <CopyNotice shown={shortcuts.noticeShown} copies={shortcuts.copies} />
       {survey.due && <SatisfactionSurvey onSubmit={(score) => survey.close(score)} onDismiss={() => survey.close()} />}
     </div>
   );

@@ -50,6 +50,19 @@ describe('the export forms', () => {
     expect(Object.keys(JSON.parse(asJson(reordered))[0])).toEqual(['streaming', 'content', 'queryId', 'role']);
   });
 
+  it('carries only the version on screen of a turn that branched, as if it never had', () => {
+    const earlier: ConversationMessage[] = [
+      { role: 'user', content: 'Two lines, the first draft' },
+      { role: 'assistant', content: 'An answer to the draft', queryId: 'q-3', streaming: false },
+    ];
+    const [note, prompt, reply] = streamed;
+    const branched: ConversationMessage[] = [note, { ...prompt, versions: { others: [earlier], index: 1 } }, reply];
+    for (const form of [asPlainText, asMarkdown, asJson]) {
+      expect(form(branched)).toBe(form(streamed));
+      expect(form(branched)).not.toContain('draft');
+    }
+  });
+
   it('labels a role it does not know as the system', () => {
     const odd = [{ role: 'tool', content: 'ran' }] as unknown as ConversationMessage[];
     expect(asPlainText(odd)).toBe('[System]\nran');

@@ -1,5 +1,6 @@
 // The three forms a conversation leaves the page in: plain text and markdown for the clipboard,
-// JSON and markdown for a file. System messages are part of the conversation and are exported too.
+// JSON and markdown for a file. System messages are part of the conversation and are exported too;
+// of a turn with several versions, only the one on screen.
 import type { ConversationMessage } from '../domain';
 
 type Role = ConversationMessage['role'];
@@ -23,7 +24,14 @@ export function asMarkdown(messages: readonly ConversationMessage[]): string {
 
 /** The messages as the page holds them, every key in its own order, indented by two spaces. */
 export function asJson(messages: readonly ConversationMessage[]): string {
-  return JSON.stringify(messages, null, 2);
+  return JSON.stringify(messages.map(withoutVersions), null, 2);
+}
+
+/** A shared conversation is the one on screen: the other versions of its turns stay home. */
+function withoutVersions(message: ConversationMessage): ConversationMessage {
+  if (message.versions === undefined) return message;
+  const { versions: _others, ...shown } = message;
+  return shown;
 }
 
 export type ExportFile = { name: string; type: string; content: string };

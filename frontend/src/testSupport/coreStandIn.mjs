@@ -172,6 +172,7 @@ export function installCoreStandIn(setup) {
       ...(typeof message.queryId === 'string' ? { queryId: message.queryId } : {}),
       status: message.status ?? (message.ending === 'stopped' || message.ending === 'failed' ? message.ending : status),
       ...details(message),
+      ...(message.versions ? { versions: message.versions } : {}),
     });
     // The page reads a streamed reply back as finished, whatever it was when it was written.
     const readBack = (message) => ({
@@ -180,6 +181,7 @@ export function installCoreStandIn(setup) {
       ...(message.queryId === undefined ? {} : { queryId: message.queryId, streaming: false }),
       ...(message.status === 'stopped' || message.status === 'failed' ? { ending: message.status } : {}),
       ...details(message),
+      ...(message.versions ? { versions: message.versions } : {}),
     });
     // Sums over the messages, each present when any message has it.
     const totalsOf = (conversation) => {
@@ -333,6 +335,8 @@ export function installCoreStandIn(setup) {
           conversations.set(conversationId, conversation);
         }
         messages.forEach((message, offset) => (conversation.messages[startPosition + offset] = stored(message)));
+        // What lay after the written messages goes: an edited turn can be shorter than the one it replaced.
+        conversation.messages.length = startPosition + messages.length;
         conversation.updated_at = now;
         if (settings !== null) conversation.settings = fresh(settings);
         if (!conversation.title_set_by_user) conversation.title = titleOf(conversation.messages);

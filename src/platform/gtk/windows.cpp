@@ -8,6 +8,7 @@
 
 #include "logging/logging.hpp"
 #include "platform/gtk/bridge.hpp"
+#include "platform/gtk/dropped_files.hpp"
 #include "platform/gtk/gtk_shell.hpp"
 #include "platform/gtk/page_scripts.hpp"
 #include "platform/navigation.hpp"
@@ -165,6 +166,7 @@ std::expected<void, std::string> GtkShell::open_window(const WindowOptions& opti
   connect_page_signals(binding);
   paint_background(window, view, options.background);
   if (!options.decorated) make_page_draggable(view);
+  hand_dropped_files_to_page(view, *this);
   // A page (or a WebDriver session) closing its view closes the window around it.
   g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer toplevel) {
                      gtk_widget_destroy(GTK_WIDGET(toplevel));
