@@ -45,8 +45,9 @@ function companionPage(): Plugin {
 // The 34 dictionaries are most of the first script's weight. Vite turns a JSON file with an object
 // at its top into one export per key, written out as a JavaScript object literal, which the
 // engine must parse and build as code before the interface can start. A dictionary is only ever
-// read whole (the text lookup imports each one's default), so it is shipped as one string handed
-// to JSON.parse, which the engine reads several times faster than the same object as code.
+// read whole (the text lookup imports each one's default), so it is shipped as its JSON text, which
+// the engine reads several times faster than the same object as code, and which the page reads
+// only for the languages it shows (i18n/dictionaries.ts).
 function dictionariesAsJsonStrings(): Plugin {
   const dictionary = /[\\/]src[\\/]locales[\\/][^\\/]+\.json$/;
   return {
@@ -55,7 +56,7 @@ function dictionariesAsJsonStrings(): Plugin {
     transform(_code, id) {
       if (!dictionary.test(id)) return null;
       const text = JSON.stringify(JSON.parse(readFileSync(id, 'utf8')));
-      return { code: `export default /* #__PURE__ */ JSON.parse(${JSON.stringify(text)});`, map: { mappings: '' } };
+      return { code: `export default ${JSON.stringify(text)};`, map: { mappings: '' } };
     },
   };
 }

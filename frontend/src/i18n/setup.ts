@@ -2,20 +2,25 @@
 // where the text is used. Placeholders are written {{name}}.
 import i18next, { type i18n as I18n } from 'i18next';
 import { initReactI18next } from 'react-i18next';
-import { DICTIONARIES } from './dictionaries';
+import { dictionaryOf } from './dictionaries';
 import { DEFAULT_LANGUAGE, directionOf, normaliseLanguage } from './languages';
 
-function resources() {
-  return Object.fromEntries(
-    Object.entries(DICTIONARIES).map(([code, dictionary]) => [code, { translation: dictionary }]),
-  );
-}
+/**
+ * Hands i18next a language's dictionary when it first needs it (at start, English and the chosen
+ * language; later, whichever is chosen), at once, so a change of language draws in one pass.
+ */
+const builtInDictionaries = {
+  type: 'backend' as const,
+  init() {},
+  read(language: string, _namespace: string, done: (error: null, dictionary: Record<string, string>) => void) {
+    done(null, dictionaryOf(language));
+  },
+};
 
-/** A ready instance with every dictionary; a fresh one per call, for tests that need isolation. */
+/** A ready instance in `language`; a fresh one per call, for tests that need isolation. */
 export function createI18n(language: string = DEFAULT_LANGUAGE): I18n {
   const instance = i18next.createInstance();
-  void instance.use(initReactI18next).init({
-    resources: resources(),
+  void instance.use(builtInDictionaries).use(initReactI18next).init({
     lng: normaliseLanguage(language),
     fallbackLng: DEFAULT_LANGUAGE,
     load: 'currentOnly',
