@@ -1,8 +1,8 @@
 // The markdown renderer is a file of its own, fetched after the first paint so that start-up does
 // not wait for it. It is asked for as soon as the person shows a reply is coming (they open the
 // history, or start writing a prompt), so what they open or send is drawn formatted at once rather
-// than after the file has been fetched and compiled. Once it is here, a moment later, it formats a
-// small sample while nobody waits: the engine runs code slowly the first time, and the first
+// than after the file has been fetched and compiled. Once it is here, when the page is idle, it
+// draws a small sample out of sight: the engine runs code slowly the first time, and the first
 // conversation opened would otherwise pay for that.
 import type { ComponentType } from 'react';
 
@@ -18,12 +18,18 @@ export const loadAssistantContent = () =>
     return renderer;
   });
 
+/** Runs `work` once the page has nothing else to do (soon, where the engine cannot say). */
+function whenIdle(work: () => void): void {
+  if (typeof window.requestIdleCallback === 'function') window.requestIdleCallback(() => work(), { timeout: 1000 });
+  else setTimeout(work, 50);
+}
+
 /** Starts fetching the renderer, once; the view that draws a reply waits for the same load. */
 export function preloadRenderer(): void {
   if (asked) return;
   asked = true;
   loadAssistantContent().then(
-    (renderer) => setTimeout(renderer.warmUp, 0),
+    (renderer) => whenIdle(renderer.warmUp),
     () => {
       // Not fatal here: the reply that needs the renderer asks again and shows its own failure.
       asked = false;
