@@ -46,6 +46,7 @@ const WARM_FOR_MS = 5000;
  * runs for the first time here rather than in the first conversation opened or reply streamed.
  */
 export function warmUp(): void {
+  if (typeof document === 'undefined') return;
   const root = createRoot(document.createElement('div'));
   root.render(<AssistantContent body={SAMPLE} streaming={false} />);
   setTimeout(() => root.unmount(), WARM_FOR_MS);

@@ -20,6 +20,8 @@ export const loadAssistantContent = () =>
 
 /** Runs `work` once the page has nothing else to do (soon, where the engine cannot say). */
 function whenIdle(work: () => void): void {
+  // A page torn down meanwhile (a test's) has nothing to warm.
+  if (typeof window === 'undefined') return;
   if (typeof window.requestIdleCallback === 'function') window.requestIdleCallback(() => work(), { timeout: 1000 });
   else setTimeout(work, 50);
 }
