@@ -3,9 +3,9 @@
 // groups that never change again, and off screen the browser skips their layout and paint
 // ("md-block-done"), so the work per update does not grow with the reply.
 import { memo, useRef } from 'react';
-import { createRoot } from 'react-dom/client';
+import SyntaxHighlighter from 'react-syntax-highlighter/dist/esm/prism-async-light';
 import { extendBlocks, type Block, type Blocks } from './blocks';
-import { Markdown } from './Markdown';
+import { Markdown, warmMarkdown } from './Markdown';
 
 /** Finished blocks per group: one element per group for React to compare and the browser to track. */
 export const GROUP_SIZE = 16;
@@ -37,19 +37,16 @@ const SAMPLE = [
   '```ts\nasync function step(input: Input): Promise<void> {\n  for (let attempt = 0; attempt < 3; attempt += 1) await run(input, { attempt });\n}\n```',
 ].join('\n\n');
 
-/** How long the sample stays drawn, off the page, for the highlighter's core and grammar to arrive. */
-const WARM_FOR_MS = 5000;
-
 /**
- * Draws a sample reply once into an element that is never put on the page: every step of drawing
- * a reply (markdown, the code block, the highlighter's core and a grammar, its colouring) then
- * runs for the first time here rather than in the first conversation opened or reply streamed.
+ * Runs the markdown steps once on a sample reply and fetches the highlighter's core: their code
+ * then runs for the first time here rather than in the first conversation opened or reply
+ * streamed. Nothing is drawn, so nothing is left waiting on the page.
  */
 export function warmUp(): void {
   if (typeof document === 'undefined') return;
-  const root = createRoot(document.createElement('div'));
-  root.render(<AssistantContent body={SAMPLE} streaming={false} />);
-  setTimeout(() => root.unmount(), WARM_FOR_MS);
+  warmMarkdown(SAMPLE);
+  // The async highlighter fetches its core on first use; asking now saves a round when a reply shows.
+  void (SyntaxHighlighter as unknown as { preload?: () => Promise<void> }).preload?.();
 }
 
 export default function AssistantContent({ body, streaming }: { body: string; streaming: boolean }) {

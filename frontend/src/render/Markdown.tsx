@@ -141,6 +141,11 @@ function format(text: string) {
   });
 }
 
+/** Formats `text` and forgets it: the first run of the markdown code, done before anyone waits. */
+export function warmMarkdown(text: string): void {
+  format(text);
+}
+
 /** Finished pieces formatted lately, most recent last. */
 const formatted = new Map<string, ReturnType<typeof format>>();
 /** About a few long conversations' screens of pieces. */
