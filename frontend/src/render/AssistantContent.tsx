@@ -3,7 +3,6 @@
 // groups that never change again, and off screen the browser skips their layout and paint
 // ("md-block-done"), so the work per update does not grow with the reply.
 import { memo, useRef } from 'react';
-import SyntaxHighlighter from 'react-syntax-highlighter/dist/esm/prism-async-light';
 import { extendBlocks, type Block, type Blocks } from './blocks';
 import { Markdown, warmMarkdown } from './Markdown';
 
@@ -38,15 +37,13 @@ const SAMPLE = [
 ].join('\n\n');
 
 /**
- * Runs the markdown steps once on a sample reply and fetches the highlighter's core: their code
- * then runs for the first time here rather than in the first conversation opened or reply
- * streamed. Nothing is drawn, so nothing is left waiting on the page.
+ * Runs the markdown steps once on a sample reply: their code then runs for the first time here
+ * rather than in the first conversation opened or reply streamed. Nothing is drawn or fetched, so
+ * nothing is left waiting on the page.
  */
 export function warmUp(): void {
   if (typeof document === 'undefined') return;
   warmMarkdown(SAMPLE);
-  // The async highlighter fetches its core on first use; asking now saves a round when a reply shows.
-  void (SyntaxHighlighter as unknown as { preload?: () => Promise<void> }).preload?.();
 }
 
 export default function AssistantContent({ body, streaming }: { body: string; streaming: boolean }) {

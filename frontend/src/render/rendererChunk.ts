@@ -2,8 +2,8 @@
 // not wait for it. It is asked for as soon as the person shows a reply is coming (they open the
 // history, or start writing a prompt), so what they open or send is drawn formatted at once rather
 // than after the file has been fetched and compiled. Once it is here, when the page is idle, it
-// formats a small sample and fetches the highlighter's core: the engine runs code slowly the first
-// time, and the first conversation opened would otherwise pay for that.
+// formats a small sample: the engine runs code slowly the first time, and the first conversation
+// opened would otherwise pay for that.
 import type { ComponentType } from 'react';
 
 type RendererModule = typeof import('./AssistantContent');
